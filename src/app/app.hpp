@@ -1,0 +1,11 @@
+#pragma once
+#include <span>
+#include <string_view>
+
+namespace quorvane::app {
+
+// Opens the application (desktop window, or the loopback server when there is no display).
+// args are the command-line words after the program name (for example "--image FILE").
+int run_app(std::span<const std::string_view> args);
+
+}  // namespace quorvane::app

@@ -1,0 +1,34 @@
+#pragma once
+// The only way any code looks at game memory. Implementations: the game process (per platform)
+// and recorded memory images.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quorvane::reader {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct MemoryRegion {
+  std::uint64_t base = 0;
+  std::uint64_t size = 0;  // > 0
+  friend bool operator==(const MemoryRegion&, const MemoryRegion&) = default;
+};
+
+class MemorySource {
+ public:
+  virtual ~MemorySource() = default;
+
+  // The bytes of [address, address + length), or nothing when any of them cannot be read.
+  // Length 0 gives an empty list. A source may hand back fewer bytes than asked (a short
+  // transfer), so callers check the size they got.
+  virtual std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) = 0;
+
+  // Every readable region, ascending by base, not overlapping.
+  virtual std::vector<MemoryRegion> regions() = 0;
+};
+
+// Four bytes at address as little-endian; nothing when fewer than four could be read.
+std::optional<std::uint32_t> read_u32(MemorySource& source, std::uint64_t address);
+
+}  // namespace quorvane::reader

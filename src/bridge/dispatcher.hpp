@@ -1,0 +1,36 @@
+#pragma once
+#include <boost/asio/thread_pool.hpp>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "bridge/emitter.hpp"
+#include "bridge/responder.hpp"
+
+namespace quorvane::bridge {
+
+struct DispatcherOptions {
+  // Read this memory image instead of the running game.
+  std::optional<std::filesystem::path> image;
+};
+
+// Routes the three back-end commands. read_players goes to the pool as one task; reader_status and
+// detect_fm complete before dispatch returns.
+class Dispatcher {
+ public:
+  Dispatcher(boost::asio::thread_pool& pool, std::shared_ptr<EventEmitter> emitter, DispatcherOptions options);
+  ~Dispatcher();
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+  // False when the name is none of the three commands: the transport then answers with its own
+  // not-found error and nothing else happens.
+  bool dispatch(std::string_view command, ResponderPtr responder);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvane::bridge

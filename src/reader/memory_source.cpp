@@ -1,11 +1,23 @@
 #include "reader/memory_source.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace quorvane::reader {
 
+std::optional<std::size_t> MemorySource::read_into(std::uint64_t address, std::span<std::uint8_t> out) {
+  const auto bytes = read(address, out.size());
+  if (!bytes) return std::nullopt;
+  const std::size_t n = std::min(bytes->size(), out.size());
+  if (n != 0) std::memcpy(out.data(), bytes->data(), n);
+  return n;
+}
+
 std::optional<std::uint32_t> read_u32(MemorySource& source, std::uint64_t address) {
-  const auto bytes = source.read(address, 4);
-  if (!bytes || bytes->size() < 4) return std::nullopt;
-  const auto& b = *bytes;
+  std::array<std::uint8_t, 4> b{};
+  const auto got = source.read_into(address, b);
+  if (!got || *got < b.size()) return std::nullopt;
   return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }

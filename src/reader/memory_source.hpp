@@ -1,8 +1,10 @@
 #pragma once
 // The only way any code looks at game memory. Implementations: the game process (per platform)
 // and recorded memory images.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quorvane::reader {
@@ -26,6 +28,12 @@ class MemorySource {
 
   // Every readable region, ascending by base, not overlapping.
   virtual std::vector<MemoryRegion> regions() = 0;
+
+  // The same contract as read(), filling the caller's buffer instead of allocating one: the
+  // number of bytes placed at the start of out (fewer than out.size() on a short transfer), or
+  // nothing. Scanning hundreds of megabytes in chunks and reading millions of small words would
+  // otherwise allocate per call; sources that can fill a span directly override this.
+  virtual std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out);
 };
 
 // Four bytes at address as little-endian; nothing when fewer than four could be read.

@@ -1,0 +1,307 @@
+// The one representation of a footballer that every view, filter, rating and export works on,
+// and the conversion of the back end's wire record into it.
+
+export const visibleAttributeNames = [
+  "Corners",
+  "Crossing",
+  "Dribbling",
+  "Finishing",
+  "FirstTouch",
+  "FreeKicks",
+  "Heading",
+  "LongShots",
+  "LongThrows",
+  "Marking",
+  "Passing",
+  "PenaltyTaking",
+  "Tackling",
+  "Technique",
+  "AerialReach",
+  "CommandOfArea",
+  "Communication",
+  "Handling",
+  "Kicking",
+  "OneOnOnes",
+  "Reflexes",
+  "RushingOut",
+  "Throwing",
+  "TendencyToPunch",
+  "Eccentricity",
+  "Aggression",
+  "Anticipation",
+  "Bravery",
+  "Composure",
+  "Concentration",
+  "Decisions",
+  "Determination",
+  "Flair",
+  "Leadership",
+  "OffTheBall",
+  "Positioning",
+  "Teamwork",
+  "Vision",
+  "WorkRate",
+  "Acceleration",
+  "Agility",
+  "Balance",
+  "JumpingReach",
+  "NaturalFitness",
+  "Pace",
+  "Stamina",
+  "Strength",
+] as const;
+
+export type VisibleAttributeName = (typeof visibleAttributeNames)[number];
+
+export const hiddenAttributeNames = [
+  "Professionalism",
+  "Ambition",
+  "Loyalty",
+  "Pressure",
+  "Temperament",
+  "Sportsmanship",
+  "Adaptability",
+  "Controversy",
+  "Consistency",
+  "ImportantMatches",
+  "Dirtiness",
+  "InjuryProneness",
+  "Versatility",
+] as const;
+
+export type HiddenAttributeName = (typeof hiddenAttributeNames)[number];
+
+export type AttributeName = VisibleAttributeName | HiddenAttributeName;
+
+// The 24 position codes, grouped by band from the goalkeeper forwards.
+export const positionCodes = [
+  "GK",
+  "DL",
+  "DCL",
+  "DC",
+  "DCR",
+  "DR",
+  "WBL",
+  "WBR",
+  "DMCL",
+  "DMC",
+  "DMCR",
+  "ML",
+  "MCL",
+  "MC",
+  "MCR",
+  "MR",
+  "AML",
+  "AMCL",
+  "AMC",
+  "AMCR",
+  "AMR",
+  "STCL",
+  "STC",
+  "STCR",
+] as const;
+
+export type PositionCode = (typeof positionCodes)[number];
+
+export type PlayerType = "GK" | "OUTFIELD" | "BOTH";
+export type LoanStatus = "in" | "out";
+export type LeagueTier = string | number;
+
+export interface Foot {
+  readonly left: number;
+  readonly right: number;
+}
+
+export interface Reputation {
+  readonly world: number;
+  readonly home: number;
+  readonly current: number;
+}
+
+export type AttributeValues = Readonly<Record<VisibleAttributeName, number>>;
+export type HiddenValues = Readonly<Record<HiddenAttributeName, number>>;
+// An absent code means familiarity 0.
+export type PositionFamiliarity = Readonly<Partial<Record<PositionCode, number>>>;
+
+// Players are plain values: built once, never changed afterwards. Optional fields may be absent;
+// every reader treats an absent field like null.
+export interface Player {
+  readonly uid: number;
+  readonly index: number;
+  readonly name: string;
+  readonly age: number;
+  readonly squadNumber: number | null;
+  readonly club: string | null;
+  readonly nationality: string;
+  readonly secondNationalities: readonly string[];
+  readonly declaredNation?: string | null;
+  readonly caps?: number | null;
+  readonly parentClub?: string | null;
+  readonly type: PlayerType;
+  readonly foot: Foot;
+  readonly ca: number;
+  readonly pa: number;
+  readonly attributes: AttributeValues;
+  readonly hidden: HiddenValues;
+  readonly traits: readonly string[];
+  readonly positionFamiliarity: PositionFamiliarity;
+  readonly value: number | null;
+  readonly wage: number | null;
+  readonly contractExpiry: string | null;
+  readonly loanStatus: LoanStatus | null;
+  readonly stats: null;
+  readonly height?: number | null;
+  readonly reputation?: Reputation;
+  readonly leagueTier?: LeagueTier | null;
+}
+
+export interface AttributeRange {
+  readonly lo: number;
+  readonly hi: number;
+}
+
+// "unknown": not scouted, not to be shown in scout mode; "exact": the value is known;
+// a range: the true value lies within lo..hi.
+export type AttributeKnowledge = "unknown" | "exact" | AttributeRange;
+
+export type KnowledgeMap = Readonly<Record<VisibleAttributeName, AttributeKnowledge>>;
+
+// "faithful": ranges as the game shows them; "approx": ranges derived from true attributes.
+export type RangeProvenance = "faithful" | "approx";
+
+export interface PlayerSource {
+  // The source's players in source order.
+  getPlayers(): Player[];
+  // Throws when the source holds no player with this uid.
+  getKnowledge(uid: number): KnowledgeMap;
+  rangeProvenance(): RangeProvenance;
+}
+
+export function isAttributeRange(knowledge: AttributeKnowledge): knowledge is AttributeRange {
+  return typeof knowledge === "object" && knowledge !== null;
+}
+
+// One player as the back end sends it (keys in wire order). The optional markers say what the
+// conversion tolerates being absent, not what the back end omits.
+export interface PlayerRecord {
+  index: number;
+  uid: number;
+  attrs?: Readonly<Record<string, number>> | null;
+  positions?: readonly number[] | null;
+  ca: number;
+  pa?: number | null;
+  name?: string | null;
+  value?: number | null;
+  height?: number | null;
+  rep_world: number;
+  rep_home: number;
+  rep_current: number;
+  birth_year?: number;
+  birth_month?: number;
+  age: number;
+  foot_left: number;
+  foot_right: number;
+  hidden?: Readonly<Record<string, number>> | null;
+}
+
+// The order in which the back end lists familiarity numbers. It is the game's own order, not the
+// band order used for display.
+export const recordPositionOrder: readonly PositionCode[] = [
+  "GK",
+  "DCL",
+  "DC",
+  "DCR",
+  "DL",
+  "DR",
+  "WBL",
+  "WBR",
+  "DMCL",
+  "DMC",
+  "DMCR",
+  "MCL",
+  "STC",
+  "STCL",
+  "STCR",
+];
+
+// Hidden attributes the back end can read, under its lower-case keys; the rest stay 0.
+const hiddenRecordKeys: Readonly<Partial<Record<HiddenAttributeName, string>>> = {
+  Professionalism: "professionalism",
+  Ambition: "ambition",
+  Loyalty: "loyalty",
+  Pressure: "pressure",
+  Temperament: "temperament",
+  Sportsmanship: "sportsmanship",
+  Adaptability: "adaptability",
+  Controversy: "controversy",
+};
+
+function numberOrZero(value: unknown): number {
+  return typeof value === "number" ? value : 0;
+}
+
+function own(map: Readonly<Record<string, number>> | null | undefined, key: string): unknown {
+  return map != null && Object.hasOwn(map, key) ? map[key] : undefined;
+}
+
+export function normalizePlayerRecord(record: PlayerRecord): Player {
+  const uid = record.uid;
+  const ca = record.ca;
+
+  const attributes = {} as Record<VisibleAttributeName, number>;
+  for (const name of visibleAttributeNames) attributes[name] = numberOrZero(own(record.attrs, name));
+
+  const hidden = {} as Record<HiddenAttributeName, number>;
+  for (const name of hiddenAttributeNames) {
+    const key = hiddenRecordKeys[name];
+    hidden[name] = key === undefined ? 0 : numberOrZero(own(record.hidden, key));
+  }
+
+  const positions = Array.isArray(record.positions) ? record.positions : [];
+  const positionFamiliarity: Partial<Record<PositionCode, number>> = {};
+  const stored = Math.min(positions.length, recordPositionOrder.length);
+  for (let i = 0; i < stored; i++) {
+    if (positions[i] > 0) positionFamiliarity[recordPositionOrder[i]] = positions[i];
+  }
+  // Every element takes part in choosing the type, even past the stored ones; the earliest
+  // maximum wins, so an empty or all-zero list counts as a goalkeeper.
+  let best = 0;
+  for (let i = 1; i < positions.length; i++) if (positions[i] > positions[best]) best = i;
+
+  const pa = record.pa;
+  const value = record.value;
+  const height = record.height;
+  return {
+    uid,
+    index: record.index,
+    name: record.name ?? `#${uid}`,
+    age: record.age,
+    squadNumber: null,
+    club: null,
+    nationality: "Unknown",
+    secondNationalities: [],
+    type: best === 0 ? "GK" : "OUTFIELD",
+    foot: { left: record.foot_left, right: record.foot_right },
+    ca,
+    pa: typeof pa === "number" && pa >= 1 && pa <= 200 ? pa : ca,
+    attributes,
+    hidden,
+    traits: [],
+    positionFamiliarity,
+    value: typeof value === "number" && value > 0 ? value : null,
+    wage: null,
+    contractExpiry: null,
+    loanStatus: null,
+    stats: null,
+    height: typeof height === "number" && height > 0 ? height : null,
+    reputation: { world: record.rep_world, home: record.rep_home, current: record.rep_current },
+  };
+}
+
+// Every attribute known exactly: what the live source knows. Shared, since it never changes.
+export const exactKnowledge: KnowledgeMap = Object.freeze(
+  Object.fromEntries(visibleAttributeNames.map((name) => [name, "exact"])) as Record<
+    VisibleAttributeName,
+    AttributeKnowledge
+  >,
+);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "reader/le.hpp"
+
 namespace quorvane::reader {
 
 std::optional<std::size_t> MemorySource::read_into(std::uint64_t address, std::span<std::uint8_t> out) {
@@ -18,8 +20,7 @@ std::optional<std::uint32_t> read_u32(MemorySource& source, std::uint64_t addres
   std::array<std::uint8_t, 4> b{};
   const auto got = source.read_into(address, b);
   if (!got || *got < b.size()) return std::nullopt;
-  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  return load_le<std::uint32_t>(b, 0);
 }
 
 }  // namespace quorvane::reader

@@ -123,13 +123,20 @@ describe("normalizePlayerRecord", () => {
   });
 
   it.each([
-    [{ value: 0, height: 0 }, { value: null, height: null }],
-    [{ value: 1, height: 1 }, { value: 1, height: 1 }],
+    [
+      { value: 0, height: 0 },
+      { value: null, height: null },
+    ],
+    [
+      { value: 1, height: 1 },
+      { value: 1, height: 1 },
+    ],
   ])("keeps only positive money and height: %o", (fields, expected) => {
     expect(normalizePlayerRecord(wireRecord(fields))).toMatchObject(expected);
   });
 
   const sixteen = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20];
+  // prettier-ignore
   it.each([
     ["all zero", [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0], "GK", {}],
     ["empty", [], "GK", {}],

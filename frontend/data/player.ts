@@ -249,7 +249,8 @@ export function normalizePlayerRecord(record: PlayerRecord): Player {
   const ca = record.ca;
 
   const attributes = {} as Record<VisibleAttributeName, number>;
-  for (const name of visibleAttributeNames) attributes[name] = numberOrZero(own(record.attrs, name));
+  for (const name of visibleAttributeNames)
+    attributes[name] = numberOrZero(own(record.attrs, name));
 
   const hidden = {} as Record<HiddenAttributeName, number>;
   for (const name of hiddenAttributeNames) {

@@ -1,0 +1,246 @@
+#include "reader/scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/element_builder.hpp"
+#include "support/memory_fixture.hpp"
+
+namespace quorvane::reader {
+namespace {
+
+using testing::FakeMemory;
+using fixtures::put_u32;
+
+constexpr std::uint64_t kStride = 968;
+constexpr std::uint64_t kAnchorAt = 320;  // the anchor's place inside its element
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr ScanHint kHint{1, 12350, 29179241};
+
+std::uint32_t distinct_uid(std::uint64_t k) { return 500'000 + static_cast<std::uint32_t>(k) * 7; }
+
+// Writes the anchors of count back-to-back elements, the first element starting at offset:
+// record index first_index + k and uid_of(k) twice. Gives the address of the first anchor.
+struct Array {
+  std::uint64_t first_anchor;
+  std::uint64_t count;
+  std::uint64_t last_anchor() const { return first_anchor + (count - 1) * kStride; }
+  RecordRun run() const { return {first_anchor, last_anchor(), count}; }
+};
+Array write_array(std::vector<std::uint8_t>& region, std::uint64_t base, std::uint64_t offset, std::uint32_t first_index,
+                  std::uint64_t count, const std::function<std::uint32_t(std::uint64_t)>& uid_of = distinct_uid) {
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const std::uint64_t at = offset + k * kStride + kAnchorAt;
+    put_u32(region, at, first_index + static_cast<std::uint32_t>(k));
+    put_u32(region, at + 4, uid_of(k));
+    put_u32(region, at + 8, uid_of(k));
+  }
+  return {base + offset + kAnchorAt, count};
+}
+
+std::function<std::uint32_t(std::uint64_t)> with_hinted_player(std::uint64_t hinted_k) {
+  return [hinted_k](std::uint64_t k) { return k == hinted_k ? kHint.uid : distinct_uid(k); };
+}
+
+constexpr std::uint64_t kBase = 0x1000'0000;
+
+TEST(FindRecordRun, HintedArrayIsTakenWithoutTheFullSearch) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 12 * kMiB);
+  // Indices 10351…15350; the element of index 12350 is the hinted player.
+  const Array hinted = write_array(region, kBase, 4096, 10351, 5000, with_hinted_player(12350 - 10351));
+  // A longer array further up would win a full search.
+  write_array(region, kBase, 6 * kMiB, 1, 6000);
+  EXPECT_EQ(find_record_run(memory, kHint), hinted.run());
+}
+
+TEST(FindRecordRun, FullSearchFindsTheArrayWithoutTheHintedPlayer) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 6 * kMiB);
+  const Array array = write_array(region, kBase, 4096, 10351, 5000);
+  EXPECT_EQ(find_record_run(memory, kHint), array.run());
+  EXPECT_EQ(find_record_run(memory, ScanHint{}), array.run());
+}
+
+TEST(FindRecordRun, LongestArrayWinsAndTheLowerOneOnATie) {
+  struct Case {
+    const char* name;
+    std::uint64_t lower_count;
+    std::uint64_t upper_count;
+    bool lower_wins;
+  };
+  for (const Case& c : {Case{"longer one first", 4000, 3000, true}, Case{"longer one second", 3000, 4000, false},
+                        Case{"equal length", 3000, 3000, true}}) {
+    SCOPED_TRACE(c.name);
+    FakeMemory memory;
+    auto& lower_region = memory.add_region(kBase, 4 * kMiB);
+    auto& lower_bytes = lower_region;
+    const Array lower = write_array(lower_bytes, kBase, 0, 100, c.lower_count);
+    auto& upper_region = memory.add_region(kBase + 16 * kMiB, 4 * kMiB);
+    const Array upper = write_array(upper_region, kBase + 16 * kMiB, 968 * 3, 20000, c.upper_count);
+    EXPECT_EQ(find_record_run(memory, kHint), c.lower_wins ? lower.run() : upper.run());
+  }
+}
+
+TEST(FindRecordRun, ShortHintedRunCompetesWithTheFullSearch) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 4 * kMiB);
+  const Array hinted = write_array(region, kBase, 0, 12000, 500, with_hinted_player(350));
+  EXPECT_EQ(find_record_run(memory, kHint), hinted.run()) << "alone, the short hinted run is verified and taken";
+
+  const Array longer = write_array(region, kBase, 1 * kMiB, 30000, 2000);
+  EXPECT_EQ(find_record_run(memory, kHint), longer.run());
+}
+
+TEST(FindRecordRun, ChosenRunThatFailsVerificationGivesNothing) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 1 * kMiB);
+  write_array(region, kBase, 0, 1, 40, [](std::uint64_t) { return 77u; });
+  EXPECT_EQ(full_scan(memory), std::nullopt);
+  EXPECT_EQ(find_record_run(memory, kHint), std::nullopt);
+}
+
+TEST(FullScan, RunWithOneRepeatedUidIsPassedOverAndTheSearchGoesOn) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 2 * kMiB);
+  const Array decoy = write_array(region, kBase, 0, 1, 40, [](std::uint64_t) { return 77u; });
+  EXPECT_FALSE(verify_run(memory, decoy.first_anchor, decoy.last_anchor()));
+  const Array array = write_array(region, kBase, 64 * 1024, 50, 35);
+  EXPECT_EQ(full_scan(memory), array.run());
+}
+
+TEST(FullScan, NeedsThirtyOneWellFormedElementsAfterTheCandidate) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 1 * kMiB);
+  const Array array = write_array(region, kBase, 0, 12340, 31, with_hinted_player(10));
+  EXPECT_EQ(full_scan(memory), std::nullopt);
+  EXPECT_EQ(find_record_run(memory, kHint), array.run()) << "the hinted search takes any length";
+
+  const Array longer = write_array(region, kBase, 0, 12340, 32, with_hinted_player(10));
+  EXPECT_EQ(full_scan(memory), longer.run());
+}
+
+TEST(FullScan, UnreadableRegionsAndGapsYieldNothingAndNoError) {
+  FakeMemory memory;
+  memory.add_unreadable(kBase, 4 * kMiB);
+  EXPECT_EQ(full_scan(memory), std::nullopt);
+  EXPECT_EQ(find_record_run(memory, kHint), std::nullopt);
+
+  // An array in a later readable region is still found after the unreadable one.
+  auto& region = memory.add_region(kBase + 8 * kMiB, 1 * kMiB);
+  const Array array = write_array(region, kBase + 8 * kMiB, 0, 1, 100);
+  EXPECT_EQ(find_record_run(memory, kHint), array.run());
+}
+
+TEST(FullScan, ArrayEndingAtAnUnreadableStretchStopsThere) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 64 * kStride);
+  memory.add_unreadable(kBase + 64 * kStride, 1 * kMiB);
+  write_array(region, kBase, 0, 1, 64);
+  EXPECT_EQ(full_scan(memory), (RecordRun{kBase + kAnchorAt, kBase + 63 * kStride + kAnchorAt, 64}));
+}
+
+TEST(HintScan, FindsAnAnchorAcrossEveryChunkBorder) {
+  // The hinted element starts so that its anchor straddles the 4 MiB border of the first chunk
+  // (begins in the last 12 bytes) at any byte offset, aligned or not.
+  for (const std::uint64_t anchor_offset : {4 * kMiB - 11, 4 * kMiB - 8, 4 * kMiB - 6, 4 * kMiB - 1}) {
+    SCOPED_TRACE(anchor_offset);
+    FakeMemory memory;
+    auto& region = memory.add_region(kBase, 5 * kMiB);
+    const std::uint64_t element = anchor_offset - kAnchorAt - 20 * kStride;
+    const Array array = write_array(region, kBase, element, 12330, 40, with_hinted_player(20));
+    ASSERT_EQ(array.first_anchor + 20 * kStride, kBase + anchor_offset);
+    EXPECT_EQ(hint_scan(memory, kHint), array.run());
+  }
+}
+
+TEST(HintScan, TakesTheFirstMatchThatStillHasTheAnchorShape) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 1 * kMiB);
+  // The signature alone, with nothing around it, is a run of one.
+  const Array lone = write_array(region, kBase, 0, 12350, 1, [](std::uint64_t) { return kHint.uid; });
+  const Array array = write_array(region, kBase, 64 * kStride, 12340, 40, with_hinted_player(10));
+  EXPECT_EQ(hint_scan(memory, kHint), lone.run());
+
+  // A hint that cannot be an anchor matches nothing.
+  write_array(region, kBase, 0, 0, 1, [](std::uint64_t) { return 0u; });
+  EXPECT_EQ(hint_scan(memory, ScanHint{1, 0, 0}), std::nullopt);
+  EXPECT_EQ(hint_scan(memory, kHint), array.run());
+  EXPECT_EQ(hint_scan(memory, ScanHint{0, 12350, 29179241}), array.run()) << "hint_scan itself ignores enabled";
+  EXPECT_EQ(find_record_run(memory, ScanHint{0, 12350, 29179241}), array.run());
+}
+
+TEST(WalkRun, StopsAtTheFirstElementThatBreaksTheArray) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&, std::uint64_t anchor_offset)> spoil;
+    bool walked_back_onto = false;  // its index is still below the next one's
+  };
+  const Case cases[] = {
+      {"index above 70000", [](auto& r, auto at) { put_u32(r, at, 70001); }},
+      {"index 0", [](auto& r, auto at) { put_u32(r, at, 0); }},
+      {"index repeated", [](auto& r, auto at) { put_u32(r, at, 42 - 1); }, true},
+      {"index falls", [](auto& r, auto at) { put_u32(r, at, 3); }, true},
+      {"uid 0x10000000", [](auto& r, auto at) { put_u32(r, at + 4, 0x1000'0000); put_u32(r, at + 8, 0x1000'0000); }},
+      {"uid 0", [](auto& r, auto at) { put_u32(r, at + 4, 0); put_u32(r, at + 8, 0); }},
+      {"uid copy differs", [](auto& r, auto at) { put_u32(r, at + 8, 123); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMemory memory;
+    auto& region = memory.add_region(kBase, 1 * kMiB);
+    // Indices 22…71; element 20 (index 42) is spoiled.
+    const Array array = write_array(region, kBase, 0, 22, 50);
+    c.spoil(region, 20 * kStride + kAnchorAt);
+    EXPECT_EQ(walk_run(memory, array.first_anchor + 5 * kStride), (RecordRun{array.first_anchor, array.first_anchor + 19 * kStride, 20}));
+    const std::uint64_t back_to = c.walked_back_onto ? 20 : 21;
+    EXPECT_EQ(walk_run(memory, array.first_anchor + 30 * kStride),
+              (RecordRun{array.first_anchor + back_to * kStride, array.last_anchor(), 50 - back_to}));
+  }
+}
+
+TEST(WalkRun, TakesIndexSeventyThousandAndStopsAtAnyFailedRead) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 16 * kStride);
+  const Array array = write_array(region, kBase, 0, 70000 - 15, 16);
+  EXPECT_EQ(walk_run(memory, array.first_anchor + 3 * kStride), array.run()) << "both ends are region ends";
+  EXPECT_EQ(walk_run(memory, kBase + 8 * kMiB), (RecordRun{kBase + 8 * kMiB, kBase + 8 * kMiB, 1}));
+
+  // Reading the index again at the starting anchor fails: the backward part still counts.
+  int reads_at_start = 0;
+  testing::FailingSource flaky(memory, [&](std::uint64_t address, std::uint64_t) {
+    return address == array.first_anchor + 3 * kStride && ++reads_at_start == 2;
+  });
+  EXPECT_EQ(walk_run(flaky, array.first_anchor + 3 * kStride),
+            (RecordRun{array.first_anchor, array.first_anchor + 3 * kStride, 4}));
+}
+
+TEST(VerifyRun, NeedsTenDistinctUidsAmongTheSampledElements) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 2 * kMiB);
+  const Array nine = write_array(region, kBase, 0, 1, 9);
+  EXPECT_FALSE(verify_run(memory, nine.first_anchor, nine.last_anchor()));
+  const Array ten = write_array(region, kBase, 0, 1, 10);
+  EXPECT_TRUE(verify_run(memory, ten.first_anchor, ten.last_anchor()));
+  EXPECT_FALSE(verify_run(memory, ten.last_anchor(), ten.first_anchor));
+
+  // 1000 elements are sampled every 10th: distinct uids only between the samples do not count.
+  const Array sampled = write_array(region, kBase, 0, 1, 1000, [](std::uint64_t k) { return k % 10 == 0 ? 5u : distinct_uid(k); });
+  EXPECT_FALSE(verify_run(memory, sampled.first_anchor, sampled.last_anchor()));
+  const Array shifted = write_array(region, kBase, 0, 1, 1000, [](std::uint64_t k) { return k % 10 == 1 ? 5u : distinct_uid(k); });
+  EXPECT_TRUE(verify_run(memory, shifted.first_anchor, shifted.last_anchor()));
+}
+
+TEST(VerifyRun, UnreadableSamplesAreLeftOut) {
+  FakeMemory memory;
+  auto& region = memory.add_region(kBase, 20 * kStride);
+  const Array array = write_array(region, kBase, 0, 1, 20);
+  testing::FailingSource half(memory, [&](std::uint64_t address, std::uint64_t) { return address >= array.first_anchor + 9 * kStride; });
+  EXPECT_FALSE(verify_run(half, array.first_anchor, array.last_anchor()));
+  testing::FailingSource some(memory, [&](std::uint64_t address, std::uint64_t) { return address >= array.first_anchor + 10 * kStride; });
+  EXPECT_TRUE(verify_run(some, array.first_anchor, array.last_anchor()));
+}
+
+}  // namespace
+}  // namespace quorvane::reader

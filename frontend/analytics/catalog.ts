@@ -1,33 +1,12 @@
+import type { PositionCode, VisibleAttributeName } from "../data/player";
+
 // The built-in tactical vocabulary every rating rests on. It is compiled in and frozen: nothing
 // reads it from outside and nothing changes it while the program runs.
 
 export type Phase = "IP" | "OOP";
 
-export type SlotCode =
-  | "STCL"
-  | "STC"
-  | "STCR"
-  | "AML"
-  | "AMCL"
-  | "AMC"
-  | "AMCR"
-  | "AMR"
-  | "ML"
-  | "MCL"
-  | "MC"
-  | "MCR"
-  | "MR"
-  | "WBL"
-  | "DMCL"
-  | "DMC"
-  | "DMCR"
-  | "WBR"
-  | "DL"
-  | "DCL"
-  | "DC"
-  | "DCR"
-  | "DR"
-  | "GK";
+/** Roles are placed at the 24 position codes. */
+export type SlotCode = PositionCode;
 
 export interface RoleDefinition {
   readonly id: string;
@@ -35,15 +14,15 @@ export interface RoleDefinition {
   readonly slot: SlotCode;
   readonly type: "GK" | "outfield";
   readonly phase: Phase;
-  readonly key: readonly string[];
-  readonly preferable: readonly string[];
+  readonly key: readonly VisibleAttributeName[];
+  readonly preferable: readonly VisibleAttributeName[];
 }
 
 export interface StyleDefinition {
   readonly id: string;
   readonly name: string;
   readonly description: string;
-  readonly favouredAttributes: readonly string[];
+  readonly favouredAttributes: readonly VisibleAttributeName[];
 }
 
 function role(
@@ -51,8 +30,8 @@ function role(
   name: string,
   slot: SlotCode,
   phase: Phase,
-  key: string[],
-  preferable: string[],
+  key: VisibleAttributeName[],
+  preferable: VisibleAttributeName[],
 ): RoleDefinition {
   return Object.freeze({
     id,
@@ -150,77 +129,81 @@ const ROLES: readonly RoleDefinition[] = Object.freeze([
 ]);
 
 const STYLES: readonly StyleDefinition[] = Object.freeze(
-  [
-    {
-      id: "ControlPossession",
-      name: "Control Possession",
-      description:
-        "Retains possession, presses high, plays out of defence through patient short-passing build-up.",
-      favouredAttributes: ["Passing", "Composure", "Vision"],
-    },
-    {
-      id: "Gegenpress",
-      name: "Gegenpress",
-      description:
-        "Immediate pressing after losing the ball — requires fitness, mobility, and relentless work rate.",
-      favouredAttributes: ["Stamina", "Acceleration", "Dribbling"],
-    },
-    {
-      id: "TikiTaka",
-      name: "Tiki-Taka",
-      description:
-        "Extreme short-passing possession with high pressing and slow, methodical build-up.",
-      favouredAttributes: ["Composure", "Passing", "Flair"],
-    },
-    {
-      id: "VerticalTikiTaka",
-      name: "Vertical Tiki-Taka",
-      description: "Quick, direct possession play with narrow width and immediate ball recovery.",
-      favouredAttributes: ["Vision", "Technique", "Stamina"],
-    },
-    {
-      id: "WingPlay",
-      name: "Wing Play",
-      description:
-        "Gets the ball wide early; full-backs overlap; high volume of crosses from wide areas.",
-      favouredAttributes: ["Dribbling", "Crossing", "Anticipation"],
-    },
-    {
-      id: "RouteOne",
-      name: "Route One",
-      description:
-        "Direct play aiming for the furthest forward pass to penetrate quickly; set-piece reliant.",
-      favouredAttributes: ["Strength", "Aggression", "JumpingReach"],
-    },
-    {
-      id: "FluidCounterAttack",
-      name: "Fluid Counter Attack",
-      description:
-        "Draws the opposition forward, then counters with fluid combination play and ball-carrying.",
-      favouredAttributes: ["Pace", "WorkRate", "Technique"],
-    },
-    {
-      id: "DirectCounterAttack",
-      name: "Direct Counter Attack",
-      description:
-        "Low block inviting pressure; hits forward directly on the counter to exploit space in behind.",
-      favouredAttributes: ["WorkRate", "Pace", "Strength"],
-    },
-    {
-      id: "Catenaccio",
-      name: "Catenaccio",
-      description:
-        "Deep defensive block denying chances; traditionally deploys a libero for cover.",
-      favouredAttributes: ["Concentration", "Positioning", "Teamwork"],
-    },
-    {
-      id: "LowBlock",
-      name: "Low Block",
-      description:
-        "Parks behind the ball in the defensive third; focuses on the clean sheet over possession.",
-      favouredAttributes: ["Teamwork", "WorkRate", "Aggression"],
-    },
-  ].map((s) => Object.freeze({ ...s, favouredAttributes: Object.freeze(s.favouredAttributes) })),
+  (
+    [
+      {
+        id: "ControlPossession",
+        name: "Control Possession",
+        description:
+          "Retains possession, presses high, plays out of defence through patient short-passing build-up.",
+        favouredAttributes: ["Passing", "Composure", "Vision"],
+      },
+      {
+        id: "Gegenpress",
+        name: "Gegenpress",
+        description:
+          "Immediate pressing after losing the ball — requires fitness, mobility, and relentless work rate.",
+        favouredAttributes: ["Stamina", "Acceleration", "Dribbling"],
+      },
+      {
+        id: "TikiTaka",
+        name: "Tiki-Taka",
+        description:
+          "Extreme short-passing possession with high pressing and slow, methodical build-up.",
+        favouredAttributes: ["Composure", "Passing", "Flair"],
+      },
+      {
+        id: "VerticalTikiTaka",
+        name: "Vertical Tiki-Taka",
+        description: "Quick, direct possession play with narrow width and immediate ball recovery.",
+        favouredAttributes: ["Vision", "Technique", "Stamina"],
+      },
+      {
+        id: "WingPlay",
+        name: "Wing Play",
+        description:
+          "Gets the ball wide early; full-backs overlap; high volume of crosses from wide areas.",
+        favouredAttributes: ["Dribbling", "Crossing", "Anticipation"],
+      },
+      {
+        id: "RouteOne",
+        name: "Route One",
+        description:
+          "Direct play aiming for the furthest forward pass to penetrate quickly; set-piece reliant.",
+        favouredAttributes: ["Strength", "Aggression", "JumpingReach"],
+      },
+      {
+        id: "FluidCounterAttack",
+        name: "Fluid Counter Attack",
+        description:
+          "Draws the opposition forward, then counters with fluid combination play and ball-carrying.",
+        favouredAttributes: ["Pace", "WorkRate", "Technique"],
+      },
+      {
+        id: "DirectCounterAttack",
+        name: "Direct Counter Attack",
+        description:
+          "Low block inviting pressure; hits forward directly on the counter to exploit space in behind.",
+        favouredAttributes: ["WorkRate", "Pace", "Strength"],
+      },
+      {
+        id: "Catenaccio",
+        name: "Catenaccio",
+        description:
+          "Deep defensive block denying chances; traditionally deploys a libero for cover.",
+        favouredAttributes: ["Concentration", "Positioning", "Teamwork"],
+      },
+      {
+        id: "LowBlock",
+        name: "Low Block",
+        description:
+          "Parks behind the ball in the defensive third; focuses on the clean sheet over possession.",
+        favouredAttributes: ["Teamwork", "WorkRate", "Aggression"],
+      },
+    ] satisfies StyleDefinition[]
+  ).map((s) =>
+    Object.freeze({ ...s, favouredAttributes: Object.freeze([...s.favouredAttributes]) }),
+  ),
 );
 
 // Rows of slots that share both legality lists: [slots, in-possession ids, out-of-possession ids].

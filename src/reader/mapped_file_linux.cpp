@@ -1,0 +1,65 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "reader/mapped_file.hpp"
+
+namespace quorvane::reader {
+namespace {
+
+class PosixMappedFile final : public MappedFile {
+ public:
+  PosixMappedFile(void* address, std::size_t size) : address_(address), size_(size) {}
+  ~PosixMappedFile() override {
+    if (address_ != nullptr) ::munmap(address_, size_);
+  }
+  PosixMappedFile(const PosixMappedFile&) = delete;
+  PosixMappedFile& operator=(const PosixMappedFile&) = delete;
+
+  std::span<const std::uint8_t> bytes() const noexcept override {
+    return {static_cast<const std::uint8_t*>(address_), size_};
+  }
+
+ private:
+  void* address_;
+  std::size_t size_;
+};
+
+std::string os_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+std::expected<std::unique_ptr<MappedFile>, std::string> map_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(os_error("cannot open"));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    auto error = os_error("cannot stat");
+    ::close(fd);
+    return std::unexpected(std::move(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected(std::string("not a regular file"));
+  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* address = nullptr;
+  if (size != 0) {
+    address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (address == MAP_FAILED) {
+      auto error = os_error("cannot map");
+      ::close(fd);
+      return std::unexpected(std::move(error));
+    }
+    // Reads go through the image front to back in large chunks.
+    ::madvise(address, size, MADV_SEQUENTIAL);
+  }
+  ::close(fd);
+  return std::make_unique<PosixMappedFile>(address, size);
+}
+
+}  // namespace quorvane::reader

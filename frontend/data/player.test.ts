@@ -1,49 +1,6 @@
 import { describe, expect, it } from "vitest";
-import {
-  hiddenAttributeNames,
-  normalizePlayerRecord,
-  visibleAttributeNames,
-  type PlayerRecord,
-} from "./player.ts";
-
-// A wire record as the back end sends it: attrs carry the 45 names the game stores (no
-// Eccentricity, no OffTheBall), positions the 15 numbers in the game's order.
-function wireRecord(overrides: Partial<PlayerRecord> = {}): PlayerRecord {
-  const attrs: Record<string, number> = {};
-  visibleAttributeNames.forEach((name, i) => {
-    if (name !== "Eccentricity" && name !== "OffTheBall") attrs[name] = (i % 20) + 1;
-  });
-  return {
-    index: 12,
-    uid: 29179241,
-    attrs,
-    positions: [0, 0, 18, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
-    ca: 140,
-    pa: 165,
-    name: "Rafe Dunmore",
-    value: 12500000,
-    height: 188,
-    rep_world: 4200,
-    rep_home: 6100,
-    rep_current: 5000,
-    birth_year: 2001,
-    birth_month: 5,
-    age: 25,
-    foot_left: 9,
-    foot_right: 18,
-    hidden: {
-      adaptability: 11,
-      ambition: 14,
-      controversy: 3,
-      loyalty: 12,
-      pressure: 15,
-      professionalism: 17,
-      sportsmanship: 10,
-      temperament: 13,
-    },
-    ...overrides,
-  };
-}
+import { hiddenAttributeNames, normalizePlayerRecord, visibleAttributeNames } from "./player.ts";
+import { wireRecord } from "./test-support.ts";
 
 describe("normalizePlayerRecord", () => {
   it("maps a full record field by field", () => {

@@ -1,0 +1,102 @@
+// Hand-built wire records and a scripted stand-in for the back end, shared by the data tests.
+import type { QuorvaneBridge, Unlisten } from "../bridge.ts";
+import { visibleAttributeNames, type PlayerRecord } from "./player.ts";
+
+// A record as the back end sends it: attrs carry the 45 names the game stores (no Eccentricity,
+// no OffTheBall), positions the 15 numbers in the game's order (here DC 18, DCR 15).
+export function wireRecord(overrides: Partial<PlayerRecord> = {}): PlayerRecord {
+  const attrs: Record<string, number> = {};
+  visibleAttributeNames.forEach((name, i) => {
+    if (name !== "Eccentricity" && name !== "OffTheBall") attrs[name] = (i % 20) + 1;
+  });
+  return {
+    index: 12,
+    uid: 29179241,
+    attrs,
+    positions: [0, 0, 18, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+    ca: 140,
+    pa: 165,
+    name: "Rafe Dunmore",
+    value: 12500000,
+    height: 188,
+    rep_world: 4200,
+    rep_home: 6100,
+    rep_current: 5000,
+    birth_year: 2001,
+    birth_month: 5,
+    age: 25,
+    foot_left: 9,
+    foot_right: 18,
+    hidden: {
+      adaptability: 11,
+      ambition: 14,
+      controversy: 3,
+      loyalty: 12,
+      pressure: 15,
+      professionalism: 17,
+      sportsmanship: 10,
+      temperament: 13,
+    },
+    ...overrides,
+  };
+}
+
+// `count` records with uids from `firstUid` up, named after their uid.
+export function wireRecords(count: number, firstUid: number): PlayerRecord[] {
+  return Array.from({ length: count }, (_, i) =>
+    wireRecord({ uid: firstUid + i, index: firstUid + i, name: `Player ${firstUid + i}` }),
+  );
+}
+
+// What one read_players call does: the events it emits, in order, then its answer.
+export interface ReadScript {
+  events?: [event: string, payload: unknown][];
+  result?: unknown;
+  // A rejection with this value instead of a result.
+  error?: unknown;
+}
+
+const tick = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+// Delivers each event and the answer as a separate later callback, in the order the back end
+// sends them, and only to handlers still listening, as the real transports do.
+export class ScriptedBridge implements QuorvaneBridge {
+  readonly log: string[] = [];
+  failListen: string | null = null;
+  private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
+
+  constructor(private readonly scripts: ReadScript[]) {}
+
+  listenerCount(): number {
+    let count = 0;
+    for (const set of this.handlers.values()) count += set.size;
+    return count;
+  }
+
+  async listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
+    await tick();
+    if (event === this.failListen) throw new Error(`cannot listen to ${event}`);
+    this.log.push(`listen ${event}`);
+    const wrapped = handler as (payload: unknown) => void;
+    let set = this.handlers.get(event);
+    if (!set) this.handlers.set(event, (set = new Set()));
+    set.add(wrapped);
+    return () => {
+      this.log.push(`unlisten ${event}`);
+      this.handlers.get(event)?.delete(wrapped);
+    };
+  }
+
+  async invoke<T>(command: string): Promise<T> {
+    this.log.push(`invoke ${command}`);
+    const script = this.scripts.shift();
+    if (!script) throw new Error("unscripted read");
+    for (const [event, payload] of script.events ?? []) {
+      await tick();
+      for (const handler of [...(this.handlers.get(event) ?? [])]) handler(payload);
+    }
+    await tick();
+    if ("error" in script) throw script.error;
+    return script.result as T;
+  }
+}

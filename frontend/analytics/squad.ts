@@ -1,0 +1,327 @@
+import type { Player } from "../data/player";
+import { listRoles, rolesForSlot, type Phase, type SlotCode } from "./catalog";
+import { roundHalfUpTo } from "./numbers";
+import {
+  RoleFitProvider,
+  eligibleForKind,
+  roleFitsByPhase,
+  type RoleFit,
+  type RoleFitService,
+  type RoleFitsByPhase,
+} from "./roleFit";
+
+export interface Formation {
+  readonly id: string;
+  readonly name: string;
+  /** In the order the best XI fills them. */
+  readonly slots: readonly SlotCode[];
+}
+
+// The striker is picked first and the goalkeeper last.
+export const formation4231DmWide: Formation = Object.freeze({
+  id: "4231-dm-wide",
+  name: "4-2-3-1 DM Wide",
+  slots: Object.freeze<SlotCode[]>([
+    "STC",
+    "AML",
+    "AMC",
+    "AMR",
+    "DMCL",
+    "DMCR",
+    "DL",
+    "DCL",
+    "DCR",
+    "DR",
+    "GK",
+  ]),
+});
+
+export const WEAK_THRESHOLD = 65;
+export const DEPTH_THRESHOLD = 55;
+export const MINIMUM_DEPTH = 2;
+
+export interface RankedPlayer {
+  player: Player;
+  pct: number;
+  stars: number;
+}
+
+export interface RoleCoverage {
+  roleId: string;
+  name: string;
+  slot: SlotCode;
+  phase: Phase;
+  ranked: RankedPlayer[];
+}
+
+export interface CoverageResult {
+  IP: RoleCoverage[];
+  OOP: RoleCoverage[];
+}
+
+export interface BestXiSlot {
+  slot: SlotCode;
+  player: Player;
+  ipRole: RoleFit;
+  oopRole: RoleFit;
+}
+
+export interface BestXi {
+  slots: BestXiSlot[];
+  ipScore: number;
+  oopScore: number;
+}
+
+export type GapFlag = "weak-IP" | "thin-IP" | "weak-OOP" | "thin-OOP";
+
+export interface SlotGap {
+  slot: SlotCode;
+  ipBestPct: number;
+  oopBestPct: number;
+  ipDepth: number;
+  oopDepth: number;
+  flags: GapFlag[];
+}
+
+export interface GapResult {
+  perSlot: SlotGap[];
+  summary: { weakIp: SlotCode[]; weakOop: SlotCode[] };
+}
+
+export interface TeamAggregates {
+  scope: "squad" | "nation-squad";
+  playerCount: number;
+  coverageTopPerRole: {
+    phase: Phase;
+    roleId: string;
+    roleName: string;
+    topPlayer: string;
+    topPct: number;
+  }[];
+  bestXi: {
+    formation: string;
+    ipScore: number;
+    oopScore: number;
+    slots: { slot: SlotCode; player: string; ipRole: string; oopRole: string }[];
+  };
+  gaps: { weakIp: SlotCode[]; weakOop: SlotCode[] };
+}
+
+const PHASES: readonly Phase[] = ["IP", "OOP"];
+
+function slotKind(slot: string) {
+  return slot === "GK" ? "GK" : "outfield";
+}
+
+function eligibleForSlot(player: Player, slot: string): boolean {
+  return eligibleForKind(player, slotKind(slot));
+}
+
+function byPctThenUid(a: RankedPlayer, b: RankedPlayer): number {
+  return b.pct - a.pct || a.player.uid - b.player.uid;
+}
+
+export function rankRoleCoverage(
+  players: readonly Player[],
+  provider: RoleFitService = new RoleFitProvider(),
+): CoverageResult {
+  const coverage = (phase: Phase): RoleCoverage[] =>
+    listRoles(phase).map((role) => {
+      const ranked: RankedPlayer[] = [];
+      for (const player of players) {
+        if (!eligibleForKind(player, role.type)) continue;
+        const { pct, stars } = provider.roleFit(player, role.id);
+        ranked.push({ player, pct, stars });
+      }
+      ranked.sort(byPctThenUid);
+      return { roleId: role.id, name: role.name, slot: role.slot, phase, ranked };
+    });
+  return { IP: coverage("IP"), OOP: coverage("OOP") };
+}
+
+const legalIds = new Map<string, ReadonlySet<string>>();
+function legalAt(slot: string, phase: Phase): ReadonlySet<string> {
+  const key = `${phase}:${slot}`;
+  let ids = legalIds.get(key);
+  if (!ids) {
+    ids = new Set(rolesForSlot(slot, phase).map((r) => r.id));
+    legalIds.set(key, ids);
+  }
+  return ids;
+}
+
+function bestAtSlot(fits: RoleFitsByPhase, slot: string, phase: Phase): RoleFit | undefined {
+  const legal = legalAt(slot, phase);
+  return fits[phase].find((fit) => legal.has(fit.roleId));
+}
+
+export function bestIpFitAtSlot(
+  player: Player,
+  slot: SlotCode,
+  provider: RoleFitService = new RoleFitProvider(),
+): RoleFit | undefined {
+  return bestAtSlot(roleFitsByPhase(player, provider), slot, "IP");
+}
+
+export function bestOopFitAtSlot(
+  player: Player,
+  slot: SlotCode,
+  provider: RoleFitService = new RoleFitProvider(),
+): RoleFit | undefined {
+  return bestAtSlot(roleFitsByPhase(player, provider), slot, "OOP");
+}
+
+interface Candidate {
+  player: Player;
+  fits: RoleFitsByPhase;
+  ip: RoleFit | undefined;
+  oop: RoleFit | undefined;
+}
+
+function meanPct(roles: readonly RoleFit[]): number {
+  if (roles.length === 0) return 0;
+  return roundHalfUpTo(roles.reduce((sum, r) => sum + r.pct, 0) / roles.length, 1);
+}
+
+export function buildBestXi(
+  players: readonly Player[],
+  formation: Formation = formation4231DmWide,
+  provider: RoleFitService = new RoleFitProvider(),
+): BestXi {
+  // Each player's fits are sorted once for this call, not once per slot he is a candidate for.
+  const fitsOf = new Map<Player, RoleFitsByPhase>();
+  const fitsFor = (player: Player) => {
+    let fits = fitsOf.get(player);
+    if (!fits) {
+      fits = roleFitsByPhase(player, provider);
+      fitsOf.set(player, fits);
+    }
+    return fits;
+  };
+
+  const placed = new Set<Player>();
+  const slots: BestXiSlot[] = [];
+  for (const slot of formation.slots) {
+    const candidates: Candidate[] = [];
+    for (const player of players) {
+      if (placed.has(player) || !eligibleForSlot(player, slot)) continue;
+      const fits = fitsFor(player);
+      candidates.push({
+        player,
+        fits,
+        ip: bestAtSlot(fits, slot, "IP"),
+        oop: bestAtSlot(fits, slot, "OOP"),
+      });
+    }
+    if (candidates.length === 0) continue;
+    candidates.sort(
+      (a, b) =>
+        (b.ip?.pct ?? 0) - (a.ip?.pct ?? 0) ||
+        (b.oop?.pct ?? 0) - (a.oop?.pct ?? 0) ||
+        a.player.uid - b.player.uid,
+    );
+
+    const first = candidates[0];
+    const [bestIp, bestOop] = [first.fits.IP[0], first.fits.OOP[0]];
+    let ipRole: RoleFit | undefined;
+    let oopRole: RoleFit | undefined;
+    if (!candidates.some((c) => c.ip) && bestIp) {
+      // Nobody plays the slot: the first candidate takes it in his own best roles.
+      [ipRole, oopRole] = [bestIp, bestOop];
+    } else {
+      [ipRole, oopRole] = [first.ip ?? bestIp, first.oop ?? bestOop];
+    }
+    // No further candidate is tried: the slot stays empty.
+    if (!ipRole || !oopRole) continue;
+    placed.add(first.player);
+    slots.push({ slot, player: first.player, ipRole, oopRole });
+  }
+  return {
+    slots,
+    ipScore: meanPct(slots.map((s) => s.ipRole)),
+    oopScore: meanPct(slots.map((s) => s.oopRole)),
+  };
+}
+
+export function analyseGaps(
+  players: readonly Player[],
+  formation: Formation = formation4231DmWide,
+  provider: RoleFitService = new RoleFitProvider(),
+): GapResult {
+  const perSlot = formation.slots.map((slot): SlotGap => {
+    const eligible = players.filter((p) => eligibleForSlot(p, slot));
+    const [ip, oop] = PHASES.map((phase) => {
+      const roles = rolesForSlot(slot, phase);
+      let best = 0;
+      let depth = 0;
+      for (const player of eligible) {
+        let playerBest = -Infinity;
+        for (const role of roles)
+          playerBest = Math.max(playerBest, provider.roleFit(player, role.id).pct);
+        if (playerBest >= DEPTH_THRESHOLD) depth++;
+        best = Math.max(best, playerBest);
+      }
+      return { best, depth };
+    });
+    const flags: GapFlag[] = [];
+    if (ip.best < WEAK_THRESHOLD) flags.push("weak-IP");
+    if (ip.depth < MINIMUM_DEPTH) flags.push("thin-IP");
+    if (oop.best < WEAK_THRESHOLD) flags.push("weak-OOP");
+    if (oop.depth < MINIMUM_DEPTH) flags.push("thin-OOP");
+    return {
+      slot,
+      ipBestPct: ip.best,
+      oopBestPct: oop.best,
+      ipDepth: ip.depth,
+      oopDepth: oop.depth,
+      flags,
+    };
+  });
+  return {
+    perSlot,
+    summary: {
+      weakIp: perSlot.filter((g) => g.flags.some((f) => f.endsWith("-IP"))).map((g) => g.slot),
+      weakOop: perSlot.filter((g) => g.flags.some((f) => f.endsWith("-OOP"))).map((g) => g.slot),
+    },
+  };
+}
+
+export function teamAggregates(
+  players: readonly Player[],
+  view: string,
+  provider: RoleFitService = new RoleFitProvider(),
+): TeamAggregates {
+  const formation = formation4231DmWide;
+  const coverage = rankRoleCoverage(players, provider);
+  const xi = buildBestXi(players, formation, provider);
+  const gaps = analyseGaps(players, formation, provider);
+  return {
+    scope: view === "nation" ? "nation-squad" : "squad",
+    playerCount: players.length,
+    coverageTopPerRole: [...coverage.IP, ...coverage.OOP].flatMap((role) =>
+      role.ranked.length === 0
+        ? []
+        : [
+            {
+              phase: role.phase,
+              roleId: role.roleId,
+              roleName: role.name,
+              topPlayer: role.ranked[0].player.name,
+              topPct: role.ranked[0].pct,
+            },
+          ],
+    ),
+    bestXi: {
+      formation: formation.name,
+      ipScore: xi.ipScore,
+      oopScore: xi.oopScore,
+      slots: xi.slots.map((s) => ({
+        slot: s.slot,
+        player: s.player.name,
+        ipRole: s.ipRole.name,
+        oopRole: s.oopRole.name,
+      })),
+    },
+    gaps: gaps.summary,
+  };
+}

@@ -1,0 +1,68 @@
+// Named filter presets kept in the web view's local storage. Storage that cannot be read reads as
+// no presets; storage that refuses a write loses that write silently.
+import type { FilterState } from "./filters.ts";
+
+export interface FilterPreset {
+  id: string;
+  name: string;
+  filters: FilterState;
+  savedAt: number;
+}
+
+export const presetStorageKey = "quorvane.filterPresets";
+
+// Local storage as far as presets use it; a test can hand in its own.
+export type PresetStorage = Pick<Storage, "getItem" | "setItem">;
+
+function defaultStorage(): PresetStorage | undefined {
+  return globalThis.localStorage;
+}
+
+export function loadPresets(
+  storage: () => PresetStorage | undefined = defaultStorage,
+): FilterPreset[] {
+  try {
+    const text = storage()?.getItem(presetStorageKey);
+    if (!text) return [];
+    const parsed: unknown = JSON.parse(text);
+    return Array.isArray(parsed) ? (parsed as FilterPreset[]) : [];
+  } catch {
+    return [];
+  }
+}
+
+function writePresets(presets: FilterPreset[], storage: () => PresetStorage | undefined): void {
+  try {
+    storage()?.setItem(presetStorageKey, JSON.stringify(presets));
+  } catch {
+    // Full or switched-off storage: the change is lost, which the user can live with.
+  }
+}
+
+// Saving under a name that exists replaces that preset and moves it to the end.
+export function savePreset(
+  name: string,
+  filters: FilterState,
+  storage: () => PresetStorage | undefined = defaultStorage,
+): FilterPreset {
+  const savedAt = Date.now();
+  const preset: FilterPreset = {
+    id: `${savedAt}-${Math.random().toString(36).slice(2, 8)}`,
+    name: name.trim(),
+    filters,
+    savedAt,
+  };
+  const kept = loadPresets(storage).filter((entry) => entry?.name !== preset.name);
+  writePresets([...kept, preset], storage);
+  return preset;
+}
+
+export function deletePreset(
+  name: string,
+  storage: () => PresetStorage | undefined = defaultStorage,
+): void {
+  writePresets(
+    loadPresets(storage).filter((entry) => entry?.name !== name),
+    storage,
+  );
+}

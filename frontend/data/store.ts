@@ -1,0 +1,268 @@
+// The one observable store of the front end and the connection flow that fills it from a live
+// read. Views read it and change it only through its operations; lists and records in it are
+// replaced, never edited, so views can compare old and new values by identity.
+import { createStore, type StoreApi } from "zustand/vanilla";
+import { getBridge, type QuorvaneBridge, type Unlisten } from "../bridge.ts";
+import { applyFilters, defaultFilters, type FilterState } from "./filters.ts";
+import { LiveReader } from "./live.ts";
+import {
+  normalizePlayerRecord,
+  type Player,
+  type PlayerRecord,
+  type PlayerSource,
+} from "./player.ts";
+import type { Mode } from "./display.ts";
+import { SampleReader } from "./sample.ts";
+import { saveSnapshot, type Snapshot } from "./snapshots.ts";
+
+export type View = "player" | "team" | "nation";
+export type ConnState = "idle" | "connecting" | "connected" | "no-game" | "error";
+
+export interface ReadProgress {
+  phase: string;
+  done: number;
+  total: number;
+}
+
+export interface ReadBatch {
+  players: PlayerRecord[];
+}
+
+export interface AppStore {
+  reader: PlayerSource;
+  players: Player[];
+  view: View;
+  mode: Mode;
+  selectedUid: number | null;
+  search: string;
+  filters: FilterState;
+  source: "sample" | "live";
+  connState: ConnState;
+  connError: string | null;
+  progress: ReadProgress | null;
+  currency: string;
+
+  setView(view: View): void;
+  setMode(mode: Mode): void;
+  select(uid: number | null): void;
+  setSearch(text: string): void;
+  setFilters(filters: FilterState): void;
+  // Runs one live read; never fails to its caller.
+  connect(): Promise<void>;
+  useSample(): void;
+}
+
+export interface AppStoreOptions {
+  // The page's bridge is looked up at each read unless a test hands one in.
+  bridge?: () => QuorvaneBridge;
+  saveSnapshot?: (snapshot: Snapshot) => Promise<void>;
+  now?: () => number;
+}
+
+// The back end's own words for a game that is not running; matched case-insensitively.
+const notRunning = "not running";
+
+function errorMessage(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === "object" && error !== null && "message" in error) {
+    const { message } = error as { message: unknown };
+    if (typeof message === "string") return message;
+  }
+  return String(error);
+}
+
+export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore> {
+  const findBridge = options.bridge ?? getBridge;
+  const save = options.saveSnapshot ?? ((snapshot: Snapshot) => saveSnapshot(snapshot));
+  const now = options.now ?? Date.now;
+
+  return createStore<AppStore>()((set, get) => {
+    async function connect(): Promise<void> {
+      set({
+        connState: "connecting",
+        progress: { phase: "scanning", done: 0, total: 0 },
+        players: [],
+      });
+
+      let bridge: QuorvaneBridge | undefined;
+      try {
+        bridge = findBridge();
+      } catch {
+        // No back end on this page: the read itself fails below with the reason.
+      }
+      const live = new LiveReader(bridge);
+
+      const unlisteners: Unlisten[] = [];
+      let ended = false;
+      const endSubscriptions = () => {
+        if (ended) return;
+        ended = true;
+        for (const unlisten of unlisteners) {
+          try {
+            unlisten();
+          } catch {
+            // A subscription that cannot be ended delivers nothing this read still needs.
+          }
+        }
+      };
+      const recordSnapshot = async (players: Player[]) => {
+        try {
+          await save({ takenAt: now(), rangeProvenance: live.rangeProvenance(), players });
+        } catch {
+          // The players were read; a record that cannot be kept is not worth a failed read.
+        }
+      };
+      let snapshotAfterDone: Promise<void> = Promise.resolve();
+
+      // Every subscription is in place before the read starts, so no event of it is missed.
+      try {
+        if (!bridge) throw new Error("no bridge");
+        unlisteners.push(
+          await bridge.listen<ReadProgress>("read-progress", (payload) => {
+            if (ended) return;
+            set({ progress: { phase: payload.phase, done: payload.done, total: payload.total } });
+          }),
+        );
+        unlisteners.push(
+          await bridge.listen<ReadBatch>("read-batch", (payload) => {
+            if (ended || !Array.isArray(payload?.players)) return;
+            const arrived = payload.players.map(normalizePlayerRecord);
+            set((state) => ({ players: state.players.concat(arrived) }));
+          }),
+        );
+        unlisteners.push(
+          await bridge.listen("read-done", () => {
+            if (ended) return;
+            const players = get().players;
+            // Connected before the snapshot is written, so a result arriving meanwhile only
+            // installs the source.
+            set({ connState: "connected", source: "live", selectedUid: null });
+            snapshotAfterDone = recordSnapshot(players).finally(endSubscriptions);
+          }),
+        );
+      } catch {
+        // Without all three subscriptions the read goes on unstreamed: a partial set could
+        // mark the read done without its players. The command's result supplies them.
+        endSubscriptions();
+      }
+
+      try {
+        await live.load();
+      } catch (error) {
+        endSubscriptions();
+        const message = errorMessage(error);
+        if (message.toLowerCase().includes(notRunning)) set({ connState: "no-game" });
+        else set({ connState: "error", connError: message });
+        await snapshotAfterDone;
+        return;
+      }
+
+      if (get().connState === "connected") {
+        set({ reader: live, currency: live.currency });
+      } else {
+        const streamed = get().players;
+        const players = streamed.length > 0 ? streamed : live.getPlayers();
+        set({
+          reader: live,
+          players,
+          source: "live",
+          connState: "connected",
+          currency: live.currency,
+          selectedUid: null,
+        });
+        await recordSnapshot(players);
+      }
+      endSubscriptions();
+      await snapshotAfterDone;
+    }
+
+    return {
+      reader: new SampleReader(),
+      players: [],
+      view: "team",
+      mode: "scout",
+      selectedUid: null,
+      search: "",
+      filters: defaultFilters(),
+      source: "sample",
+      connState: "idle",
+      connError: null,
+      progress: null,
+      currency: "GBP",
+
+      setView: (view) => set({ view }),
+      setMode: (mode) => set({ mode }),
+      select: (uid) => set({ selectedUid: uid }),
+      setSearch: (search) => set({ search }),
+      setFilters: (filters) => set({ filters }),
+      connect,
+      useSample: () => {
+        const reader = new SampleReader();
+        set({
+          reader,
+          players: reader.getPlayers(),
+          source: "sample",
+          connState: "idle",
+          currency: "GBP",
+          selectedUid: null,
+        });
+      },
+    };
+  });
+}
+
+// The store the application runs on.
+export const appStore = createAppStore();
+
+// Names are lower-cased once per player object: players never change, and a search retyped
+// letter by letter walks the same list again and again.
+const searchKeys = new WeakMap<Player, string>();
+
+function searchKey(player: Player): string {
+  let key = searchKeys.get(player);
+  if (key === undefined) searchKeys.set(player, (key = player.name.toLowerCase()));
+  return key;
+}
+
+type VisibleInputs = Pick<AppStore, "players" | "filters" | "search" | "view" | "selectedUid">;
+
+let lastInputs: VisibleInputs | null = null;
+let lastVisible: Player[] = [];
+
+function sameInputs(a: VisibleInputs, b: VisibleInputs): boolean {
+  return (
+    a.players === b.players &&
+    a.filters === b.filters &&
+    a.search === b.search &&
+    a.view === b.view &&
+    a.selectedUid === b.selectedUid
+  );
+}
+
+function computeVisible(state: VisibleInputs): Player[] {
+  if (state.view === "player" && state.selectedUid !== null) {
+    const selected = state.players.find((player) => player.uid === state.selectedUid);
+    if (selected) return [selected];
+  }
+  const filtered = applyFilters(state.players, state.filters);
+  const needle = state.search.toLowerCase();
+  if (needle === "") return filtered;
+  return filtered.filter((player) => searchKey(player).includes(needle));
+}
+
+// The list the table, the filter panel's counter and the export work on. Derived on demand and
+// never stored; the last answer is reused while its inputs are the very same values, since
+// several views ask for it on each change.
+export function visiblePlayers(state: VisibleInputs): Player[] {
+  if (lastInputs === null || !sameInputs(lastInputs, state)) {
+    lastVisible = computeVisible(state);
+    lastInputs = {
+      players: state.players,
+      filters: state.filters,
+      search: state.search,
+      view: state.view,
+      selectedUid: state.selectedUid,
+    };
+  }
+  return lastVisible;
+}

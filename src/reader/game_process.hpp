@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ class GameProcess final : public MemorySource {
   // All of [address, address + length), or nothing: a span that reaches unreadable memory, or a
   // game that has exited, gives nothing. Length 0 gives an empty list without asking the system.
   std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) override;
+  std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out) override;
 
   // The game's readable memory in the user part of its address space, ascending.
   std::vector<MemoryRegion> regions() override;

@@ -137,20 +137,22 @@ std::string open_failure_text(std::uint32_t pid, int error, std::string_view pro
   if (error != EPERM && error != EACCES) {
     return "Cannot read the memory of " + process + ": " + std::strerror(error);
   }
+  const std::string setcap = "“sudo setcap cap_sys_ptrace=ep " + std::string(program) + "”";
   std::string text = "Cannot read the memory of " + process + ": the system refused access (" +
                      std::strerror(error) +
-                     "). Linux lets one program read another’s memory only when its ptrace rules allow it.";
+                     ") under its ptrace rules, which decide whether one program may read another’s memory.";
   if (ptrace_scope && *ptrace_scope >= 3) {
-    text += " On this machine kernel.yama.ptrace_scope is 3, which forbids it until the next restart: set a "
-            "lower value in /etc/sysctl.d, restart, then allow Quorvane with “sudo setcap cap_sys_ptrace=ep " +
-            std::string(program) + "”.";
-    return text;
+    return text + " On this machine kernel.yama.ptrace_scope is 3, which forbids it until the next restart: set a "
+                  "lower value in /etc/sysctl.d, restart, then give Quorvane the right with " + setcap + ".";
   }
-  text += " To allow it, give Quorvane the capability with “sudo setcap cap_sys_ptrace=ep " + std::string(program) +
-          "”, or let programs read processes of the same user with “sudo sysctl kernel.yama.ptrace_scope=0”";
+  text += " To allow it, give Quorvane that right with " + setcap;
+  if (ptrace_scope == 0) {
+    // The rules are already as open as they go, so the game belongs to another user.
+    return text + ", or run Quorvane as the user the game runs as; then try again.";
+  }
+  text += ", or, when the game runs as your own user, relax the rules with “sudo sysctl kernel.yama.ptrace_scope=0”";
   if (ptrace_scope) text += " (it is " + std::to_string(*ptrace_scope) + " now)";
-  text += "; then try again. The game must also run as your own user.";
-  return text;
+  return text + "; then try again.";
 }
 
 std::expected<std::unique_ptr<GameProcess>, std::string> open_game_process(std::uint32_t pid) {
@@ -171,22 +173,29 @@ void GameProcess::close() {
 
 std::optional<Bytes> GameProcess::read(std::uint64_t address, std::uint64_t length) {
   if (length == 0) return Bytes{};
-  if (handle_ == kClosed || length > static_cast<std::uint64_t>(SSIZE_MAX) || address > UINT64_MAX - length) {
-    return std::nullopt;
-  }
+  if (handle_ == kClosed || length > static_cast<std::uint64_t>(SSIZE_MAX)) return std::nullopt;
   Bytes buffer;
   try {
     buffer.resize(length);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  iovec local{buffer.data(), buffer.size()};
-  iovec remote{reinterpret_cast<void*>(address), buffer.size()};
+  if (!read_into(address, buffer)) return std::nullopt;
+  return buffer;
+}
+
+std::optional<std::size_t> GameProcess::read_into(std::uint64_t address, std::span<std::uint8_t> out) {
+  if (out.empty()) return 0;
+  if (handle_ == kClosed || out.size() > static_cast<std::uint64_t>(SSIZE_MAX) || address > UINT64_MAX - out.size()) {
+    return std::nullopt;
+  }
+  iovec local{out.data(), out.size()};
+  iovec remote{reinterpret_cast<void*>(address), out.size()};
   // The kernel stops at the first page it cannot read and reports what it copied before; such a
   // partial copy does not count.
   const auto got = ::process_vm_readv(static_cast<pid_t>(pid_), &local, 1, &remote, 1, 0);
-  if (got < 0 || static_cast<std::uint64_t>(got) != length) return std::nullopt;
-  return buffer;
+  if (got < 0 || static_cast<std::size_t>(got) != out.size()) return std::nullopt;
+  return out.size();
 }
 
 std::vector<MemoryRegion> GameProcess::regions() {

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "reader/process_linux.hpp"
 
@@ -35,6 +37,13 @@ TEST(OpenFailureText, ARefusalSaysWhichProcessWhyAndHowToAllowIt) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
   }
   EXPECT_EQ(open_failure_text(1234, EACCES, "q", std::nullopt).find("it is"), std::string::npos);
+}
+
+TEST(OpenFailureText, WithOpenRulesTheGameBelongsToAnotherUser) {
+  const auto text = open_failure_text(5, EPERM, "/usr/bin/quorvane", 0);
+  EXPECT_NE(text.find("cap_sys_ptrace"), std::string::npos);
+  EXPECT_NE(text.find("as the user the game runs as"), std::string::npos);
+  EXPECT_EQ(text.find("ptrace_scope=0"), std::string::npos);
 }
 
 TEST(OpenFailureText, TheStrictestPtraceScopeNeedsARestart) {
@@ -120,6 +129,10 @@ TEST_F(OwnMemory, ReadsAreAllOrNothing) {
   EXPECT_EQ(process_->read(address(0), 3 * page_), std::nullopt);       // spans it
   EXPECT_EQ(process_->read(address(page_ + 8), 4), std::nullopt);       // inside it
   EXPECT_EQ(process_->read(UINT64_MAX - 2, 8), std::nullopt);           // wraps around
+  std::vector<std::uint8_t> buffer(page_ + 1);
+  EXPECT_EQ(process_->read_into(address(2 * page_ - 1), buffer), std::nullopt);
+  EXPECT_EQ(process_->read_into(address(2 * page_), std::span(buffer).first(page_)), page_);
+  EXPECT_EQ(std::memcmp(buffer.data(), base_ + 2 * page_, page_), 0);
   EXPECT_EQ(read_u32(*process_, address(page_ - 2)), std::nullopt);
   EXPECT_EQ(read_u32(*process_, address(0)), 0x1811'0a03u);
 }

@@ -1,0 +1,17 @@
+#include "commands/reader_status.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quorvane::commands {
+
+std::string reader_status(GameLocator& locator) {
+  // A generic JSON object lists its keys in ascending byte order, which is the order the front
+  // end expects for this result.
+  nlohmann::json status = nlohmann::json::object();
+  const auto pid = locator.find();
+  status["pid"] = pid ? nlohmann::json(*pid) : nlohmann::json(nullptr);
+  status["running"] = pid.has_value();
+  return status.dump();
+}
+
+}  // namespace quorvane::commands

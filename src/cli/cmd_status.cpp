@@ -1,12 +1,21 @@
 #include <cstdio>
+#include <string>
 
 #include "cli/cli.hpp"
+#include "commands/process_locator.hpp"
+#include "commands/reader_status.hpp"
 
 namespace quorvane::cli {
 
-int cmd_status(std::span<const std::string_view>) {
-  std::fputs("quorvane status: not available in this build yet\n", stderr);
-  return 2;
+int cmd_status(std::span<const std::string_view> args) {
+  if (!args.empty()) {
+    std::fprintf(stderr, "quorvane status: unexpected argument “%.*s”\nusage: quorvane status\n",
+                 static_cast<int>(args[0].size()), args[0].data());
+    return 2;
+  }
+  commands::ProcessLocator locator;
+  std::puts(commands::reader_status(locator).c_str());
+  return 0;
 }
 
 }  // namespace quorvane::cli

@@ -46,7 +46,7 @@ demo: deps
 
 bench: deps
 	$(MAKE) build
-	@echo "bench: no benchmarks yet"
+	cd $(FRONTEND) && npm run bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FRONTEND)/dist

@@ -197,6 +197,12 @@ describe("applyFilters", () => {
     expect(result.map((p) => p.age)).toEqual([30, 20, 25]);
   });
 
+  it("passes players on a bound for an attribute they do not have", () => {
+    const list = [player(1), player(2)];
+    const stored = filters({ attributes: { Sprinting: { min: 15 } } as FilterState["attributes"] });
+    expect(applyFilters(list, stored)).toEqual(list);
+  });
+
   it("tolerates a stored filter state with parts missing", () => {
     const partial = { strongLeft: "include" } as unknown as FilterState;
     const list = [player(1, { foot: { left: 16, right: 9 } }), player(2)];

@@ -2,7 +2,7 @@
 // about is never excluded by that filter, so filters for data the live source cannot give yet
 // stay harmless.
 import type { LeagueTier, Player, PositionCode, VisibleAttributeName } from "./player.ts";
-import { playsPositionAt } from "./positions.ts";
+import { attributeColumn, playedPositions, positionBits } from "./listIndex.ts";
 import { strongFootAt } from "./display.ts";
 
 export type TriState = "off" | "include" | "exclude";
@@ -105,18 +105,19 @@ function contractPasses(
 }
 
 interface AttributeBound {
-  name: VisibleAttributeName;
+  column: Float64Array;
   min: number;
   max: number;
 }
 
-// `now` fixes the calendar year that "expiring" is measured against.
-export function applyFilters(
-  players: Player[],
+// The test applyFilters makes, by position in `players`; null when no filter is active. The
+// list views join it with the name search in one pass.
+export function filterMatcher(
+  players: readonly Player[],
   filters: FilterState,
   now: Date = new Date(),
-): Player[] {
-  if (activeFilterCount(filters) === 0) return players;
+): ((i: number) => boolean) | null {
+  if (activeFilterCount(filters) === 0) return null;
 
   const included: PositionCode[] = [];
   const excluded: PositionCode[] = [];
@@ -127,22 +128,23 @@ export function applyFilters(
     if (state === "include") included.push(code);
     else if (state === "exclude") excluded.push(code);
   }
+  const includedBits = positionBits(included);
+  const excludedBits = positionBits(excluded);
+  const played = included.length + excluded.length > 0 ? playedPositions(players) : null;
   // Every entry takes part, even one with both bounds cleared: it then asks for 1 to 20.
   const attributeBounds: AttributeBound[] = Object.entries(filters.attributes ?? {}).map(
     ([name, range]) => ({
-      name: name as VisibleAttributeName,
+      column: attributeColumn(players, name as VisibleAttributeName),
       min: present(range?.min) ? range.min : 1,
       max: present(range?.max) ? range.max : 20,
     }),
   );
 
-  return players.filter((player) => {
-    const familiarity = player.positionFamiliarity;
-    for (const code of excluded) if ((familiarity[code] ?? 0) >= playsPositionAt) return false;
-    if (included.length > 0) {
-      let playsOne = false;
-      for (const code of included) if ((familiarity[code] ?? 0) >= playsPositionAt) playsOne = true;
-      if (!playsOne) return false;
+  return (i) => {
+    const player = players[i];
+    if (played !== null) {
+      if ((played[i] & excludedBits) !== 0) return false;
+      if (included.length > 0 && (played[i] & includedBits) === 0) return false;
     }
     if (!footPasses(filters.strongLeft, player.foot?.left)) return false;
     if (!footPasses(filters.strongRight, player.foot?.right)) return false;
@@ -150,12 +152,26 @@ export function applyFilters(
     if (!within(player.value, filters.value)) return false;
     if (!within(player.height, filters.height)) return false;
     for (const bound of attributeBounds) {
-      if (!within(player.attributes[bound.name], bound)) return false;
+      const value = bound.column[i];
+      if (value < bound.min || value > bound.max) return false;
     }
     if (!within(player.wage, filters.wage)) return false;
     if (!allowedBy(filters.nationality, player.nationality)) return false;
     if (!allowedBy(filters.club, player.club)) return false;
     if (!allowedBy(filters.leagueTier, player.leagueTier)) return false;
     return contractPasses(filters.contractStatus, player.contractExpiry, now);
-  });
+  };
+}
+
+// `now` fixes the calendar year that "expiring" is measured against.
+export function applyFilters(
+  players: Player[],
+  filters: FilterState,
+  now: Date = new Date(),
+): Player[] {
+  const matches = filterMatcher(players, filters, now);
+  if (matches === null) return players;
+  const kept: Player[] = [];
+  for (let i = 0; i < players.length; i++) if (matches(i)) kept.push(players[i]);
+  return kept;
 }

@@ -236,26 +236,26 @@ const hiddenRecordKeys: Readonly<Partial<Record<HiddenAttributeName, string>>> =
   Controversy: "controversy",
 };
 
-function numberOrZero(value: unknown): number {
-  return typeof value === "number" ? value : 0;
-}
-
-function own(map: Readonly<Record<string, number>> | null | undefined, key: string): unknown {
-  return map != null && Object.hasOwn(map, key) ? map[key] : undefined;
-}
+const noValues: Readonly<Record<string, unknown>> = {};
 
 export function normalizePlayerRecord(record: PlayerRecord): Player {
   const uid = record.uid;
   const ca = record.ca;
 
+  // None of the names is a property every object inherits, so plain lookups are safe here.
+  const attrs: Readonly<Record<string, unknown>> = record.attrs ?? noValues;
   const attributes = {} as Record<VisibleAttributeName, number>;
-  for (const name of visibleAttributeNames)
-    attributes[name] = numberOrZero(own(record.attrs, name));
+  for (const name of visibleAttributeNames) {
+    const value = attrs[name];
+    attributes[name] = typeof value === "number" ? value : 0;
+  }
 
+  const hiddenValues: Readonly<Record<string, unknown>> = record.hidden ?? noValues;
   const hidden = {} as Record<HiddenAttributeName, number>;
   for (const name of hiddenAttributeNames) {
     const key = hiddenRecordKeys[name];
-    hidden[name] = key === undefined ? 0 : numberOrZero(own(record.hidden, key));
+    const value = key === undefined ? undefined : hiddenValues[key];
+    hidden[name] = typeof value === "number" ? value : 0;
   }
 
   const positions = Array.isArray(record.positions) ? record.positions : [];

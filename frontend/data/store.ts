@@ -3,7 +3,8 @@
 // replaced, never edited, so views can compare old and new values by identity.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { getBridge, type QuorvaneBridge, type Unlisten } from "../bridge.ts";
-import { applyFilters, defaultFilters, type FilterState } from "./filters.ts";
+import { defaultFilters, filterMatcher, type FilterState } from "./filters.ts";
+import { lowerCaseNames } from "./listIndex.ts";
 import { LiveReader } from "./live.ts";
 import {
   normalizePlayerRecord,
@@ -214,16 +215,6 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
 // The store the application runs on.
 export const appStore = createAppStore();
 
-// Names are lower-cased once per player object: players never change, and a search retyped
-// letter by letter walks the same list again and again.
-const searchKeys = new WeakMap<Player, string>();
-
-function searchKey(player: Player): string {
-  let key = searchKeys.get(player);
-  if (key === undefined) searchKeys.set(player, (key = player.name.toLowerCase()));
-  return key;
-}
-
 type VisibleInputs = Pick<AppStore, "players" | "filters" | "search" | "view" | "selectedUid">;
 
 let lastInputs: VisibleInputs | null = null;
@@ -244,10 +235,19 @@ function computeVisible(state: VisibleInputs): Player[] {
     const selected = state.players.find((player) => player.uid === state.selectedUid);
     if (selected) return [selected];
   }
-  const filtered = applyFilters(state.players, state.filters);
+  // Filters and search in one pass; both must hold, so the cheaper name test goes first.
+  const players = state.players;
+  const matches = filterMatcher(players, state.filters);
   const needle = state.search.toLowerCase();
-  if (needle === "") return filtered;
-  return filtered.filter((player) => searchKey(player).includes(needle));
+  if (matches === null && needle === "") return players;
+  const names = needle === "" ? null : lowerCaseNames(players);
+  const shown: Player[] = [];
+  for (let i = 0; i < players.length; i++) {
+    if ((names === null || names[i].includes(needle)) && (matches === null || matches(i))) {
+      shown.push(players[i]);
+    }
+  }
+  return shown;
 }
 
 // The list the table, the filter panel's counter and the export work on. Derived on demand and

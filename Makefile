@@ -47,6 +47,7 @@ demo: deps
 bench: deps
 	$(MAKE) build
 	cd $(FRONTEND) && npm run bench
+	for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FRONTEND)/dist

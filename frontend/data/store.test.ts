@@ -163,6 +163,25 @@ describe("connect", () => {
     expect(bridge.listenerCount()).toBe(0);
   });
 
+  it("skips event payloads it cannot read", async () => {
+    const { state } = harness([
+      {
+        events: [
+          ["read-progress", null],
+          ["read-batch", { players: "none" }],
+          ["read-batch", null],
+          ["read-batch", { players: [null, ...wireRecords(1, 8)] }],
+          done,
+        ],
+        result: result(8, 1),
+      },
+    ]);
+    await state().connect();
+    expect(state().progress).toEqual({ phase: "scanning", done: 0, total: 0 });
+    expect(uids(state().players)).toEqual([8]);
+    expect(state().connState).toBe("connected");
+  });
+
   it("connects with an empty list when the read found nobody", async () => {
     const { state, saveSnapshot } = harness([
       { events: [progress("scanning", 0, 0), done], result: result(1, 0) },

@@ -120,14 +120,16 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         if (!bridge) throw new Error("no bridge");
         unlisteners.push(
           await bridge.listen<ReadProgress>("read-progress", (payload) => {
-            if (ended) return;
+            if (ended || typeof payload !== "object" || payload === null) return;
             set({ progress: { phase: payload.phase, done: payload.done, total: payload.total } });
           }),
         );
         unlisteners.push(
           await bridge.listen<ReadBatch>("read-batch", (payload) => {
             if (ended || !Array.isArray(payload?.players)) return;
-            const arrived = payload.players.map(normalizePlayerRecord);
+            const arrived = payload.players
+              .filter((record) => typeof record === "object" && record !== null)
+              .map(normalizePlayerRecord);
             set((state) => ({ players: state.players.concat(arrived) }));
           }),
         );

@@ -1,6 +1,7 @@
 import { visibleAttributeNames, type Player } from "../data/player";
 import {
   getRole,
+  listRoles,
   listStyles,
   rolesForSlot,
   type Phase,
@@ -50,35 +51,51 @@ const PREFERABLE_WEIGHT = 3;
 const OTHER_WEIGHT = 1;
 const ATTRIBUTE_MAX = 20;
 
-/** Weights in the fixed attribute order, so a fit is one pass over the player's values. */
-function weightVector(heavy: readonly string[], heavyWeight: number, medium: readonly string[]) {
-  return visibleAttributeNames.map((name) =>
-    heavy.includes(name) ? heavyWeight : medium.includes(name) ? PREFERABLE_WEIGHT : OTHER_WEIGHT,
-  );
+// Read once: the hot loops below index it for every attribute of every fit.
+const ATTRIBUTE_NAMES: readonly string[] = visibleAttributeNames;
+
+/** A role's or style's weight per attribute, in the fixed attribute order, and their maximum. */
+interface Weights {
+  readonly byAttribute: readonly number[];
+  readonly max: number;
 }
 
-const roleWeights = new Map<string, readonly number[]>();
-function weightsOfRole(role: RoleDefinition): readonly number[] {
-  let weights = roleWeights.get(role.id);
+const weightsByDefinition = new WeakMap<object, Weights>();
+function weightsOf(
+  definition: object,
+  heavy: readonly string[],
+  heavyWeight: number,
+  medium: readonly string[],
+): Weights {
+  let weights = weightsByDefinition.get(definition);
   if (!weights) {
-    weights = weightVector(role.key, KEY_WEIGHT, role.preferable);
-    roleWeights.set(role.id, weights);
+    const byAttribute = ATTRIBUTE_NAMES.map((name) =>
+      heavy.includes(name) ? heavyWeight : medium.includes(name) ? PREFERABLE_WEIGHT : OTHER_WEIGHT,
+    );
+    let max = 0;
+    for (const w of byAttribute) max += ATTRIBUTE_MAX * w;
+    weights = { byAttribute, max };
+    weightsByDefinition.set(definition, weights);
   }
   return weights;
 }
 
-const styleWeights = new Map<string, readonly number[]>();
-function weightsOfStyle(style: StyleDefinition): readonly number[] {
-  let weights = styleWeights.get(style.id);
-  if (!weights) {
-    weights = weightVector(style.favouredAttributes, KEY_WEIGHT, []);
-    styleWeights.set(style.id, weights);
-  }
-  return weights;
-}
+const weightsOfRole = (role: RoleDefinition) =>
+  weightsOf(role, role.key, KEY_WEIGHT, role.preferable);
+const weightsOfStyle = (style: StyleDefinition) =>
+  weightsOf(style, style.favouredAttributes, KEY_WEIGHT, []);
 
-function attributeValue(player: Player, name: string): number {
-  return player.attributes?.[name as keyof Player["attributes"]] ?? 0;
+// A player is rated for dozens of roles; his 47 values are looked up by name only once.
+const valuesByPlayer = new WeakMap<Player, Float64Array>();
+function attributeValues(player: Player): Float64Array {
+  let values = valuesByPlayer.get(player);
+  if (!values) {
+    const attributes = (player.attributes ?? {}) as Readonly<Record<string, number | undefined>>;
+    values = new Float64Array(ATTRIBUTE_NAMES.length);
+    for (let i = 0; i < values.length; i++) values[i] = attributes[ATTRIBUTE_NAMES[i]] ?? 0;
+    valuesByPlayer.set(player, values);
+  }
+  return values;
 }
 
 interface Score {
@@ -86,14 +103,12 @@ interface Score {
   stars: number;
 }
 
-function score(player: Player, weights: readonly number[]): Score {
+function score(player: Player, weights: Weights): Score {
+  const values = attributeValues(player);
+  const { byAttribute } = weights;
   let total = 0;
-  let max = 0;
-  for (let i = 0; i < weights.length; i++) {
-    total += attributeValue(player, visibleAttributeNames[i]) * weights[i];
-    max += ATTRIBUTE_MAX * weights[i];
-  }
-  const raw = (total / max) * 100;
+  for (let i = 0; i < byAttribute.length; i++) total += values[i] * byAttribute[i];
+  const raw = (total / weights.max) * 100;
   // Stars come from the unrounded raw value, never from the rounded percentage.
   return {
     pct: Math.min(100, roundHalfUpTo(raw, 1)),
@@ -101,10 +116,11 @@ function score(player: Player, weights: readonly number[]): Score {
   };
 }
 
-function contributions(player: Player, weights: readonly number[]): AttributeContribution[] {
-  const list = visibleAttributeNames.map((attr, i) => {
-    const value = attributeValue(player, attr);
-    return { attr, value, weight: weights[i], points: value * weights[i] };
+function contributions(player: Player, weights: Weights): AttributeContribution[] {
+  const values = attributeValues(player);
+  const list = ATTRIBUTE_NAMES.map((attr, i) => {
+    const weight = weights.byAttribute[i];
+    return { attr, value: values[i], weight, points: values[i] * weight };
   });
   // Array sort is stable, so equal points keep the fixed attribute order.
   return list.sort((a, b) => b.points - a.points);
@@ -118,10 +134,10 @@ abstract class LazyContributions {
   readonly pct: number;
   readonly stars: number;
   #player: Player | null;
-  #weights: readonly number[];
+  #weights: Weights;
   #contributions: readonly AttributeContribution[] | null = null;
 
-  constructor(player: Player, weights: readonly number[]) {
+  constructor(player: Player, weights: Weights) {
     const { pct, stars } = score(player, weights);
     this.pct = pct;
     this.stars = stars;
@@ -175,20 +191,71 @@ class AttributeWeightStyleFit extends LazyContributions implements StyleFit {
   }
 }
 
+// Every catalog role has a fixed place, so a player's cached fits sit in one short array.
+const ROLE_INDEX = new Map(listRoles().map((role, i) => [role.id, i]));
+
+/**
+ * The fits a provider has computed, under the text key "uid:roleId". They are held per uid in
+ * catalog order, so rating a whole save neither builds nor hashes a key text per lookup.
+ */
+export class RoleFitCache {
+  readonly #byUid = new Map<number, (RoleFit | undefined)[]>();
+  #size = 0;
+
+  get size(): number {
+    return this.#size;
+  }
+
+  get(key: string): RoleFit | undefined {
+    const colon = key.indexOf(":");
+    if (colon < 0) return undefined;
+    return this.lookup(Number(key.slice(0, colon)), key.slice(colon + 1));
+  }
+
+  has(key: string): boolean {
+    return this.get(key) !== undefined;
+  }
+
+  *keys(): IterableIterator<string> {
+    const roles = listRoles();
+    for (const [uid, fits] of this.#byUid) {
+      for (let i = 0; i < fits.length; i++) if (fits[i]) yield `${uid}:${roles[i].id}`;
+    }
+  }
+
+  lookup(uid: number, roleId: string): RoleFit | undefined {
+    const index = ROLE_INDEX.get(roleId);
+    return index === undefined ? undefined : this.#byUid.get(uid)?.[index];
+  }
+
+  /** Entries are never replaced: the first fit stored for a key stays. */
+  store(uid: number, roleId: string, fit: RoleFit): void {
+    const index = ROLE_INDEX.get(roleId);
+    if (index === undefined) return;
+    let fits = this.#byUid.get(uid);
+    if (!fits) {
+      fits = new Array<RoleFit | undefined>(ROLE_INDEX.size).fill(undefined);
+      this.#byUid.set(uid, fits);
+    }
+    if (fits[index]) return;
+    fits[index] = fit;
+    this.#size++;
+  }
+}
+
 /**
  * Rates players by the catalog's key and preferable attributes. Fits are cached under
  * "uid:roleId" for the provider's life and never replaced, so a hit returns the same object.
  */
 export class RoleFitProvider implements RoleFitService {
   readonly source = "approx";
-  readonly cache = new Map<string, RoleFit>();
+  readonly cache = new RoleFitCache();
 
   roleFit(player: Player, roleId: string): RoleFit {
-    const key = `${player.uid}:${roleId}`;
-    let fit = this.cache.get(key);
+    let fit = this.cache.lookup(player.uid, roleId);
     if (!fit) {
       fit = new AttributeWeightRoleFit(player, getRole(roleId));
-      this.cache.set(key, fit);
+      this.cache.store(player.uid, roleId, fit);
     }
     return fit;
   }

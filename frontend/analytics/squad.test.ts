@@ -235,4 +235,23 @@ describe("teamAggregates", () => {
     expect(team.gaps.weakIp).toContain("GK");
     expect(teamAggregates(players, "nation").scope).toBe("nation-squad");
   });
+
+  it("names the head of every role's coverage ranking, ties broken by uid", () => {
+    // Few distinct attribute levels, so many players tie for a role; uids in no particular order.
+    const players = [17, 4, 12, 9, 30, 2, 25, 8, 21, 14, 5, 11].map((uid, i) =>
+      makePlayer(uid, 10 + (i % 3), {
+        name: `P${uid}`,
+        type: i % 5 === 0 ? "GK" : i % 7 === 0 ? "BOTH" : "OUTFIELD",
+        attributes: withAttributes(i % 2 ? ["Pace", "Handling"] : ["Passing", "Reflexes"], 14),
+      }),
+    );
+    const provider = new RoleFitProvider();
+    const coverage = rankRoleCoverage(players, provider);
+    const heads = [...coverage.IP, ...coverage.OOP]
+      .filter((c) => c.ranked.length > 0)
+      .map((c) => [c.roleId, c.ranked[0].player.name, c.ranked[0].pct]);
+    const tops = teamAggregates(players, "team", provider).coverageTopPerRole;
+    expect(tops.map((t) => [t.roleId, t.topPlayer, t.topPct])).toEqual(heads);
+    expect(tops).toHaveLength(79);
+  });
 });

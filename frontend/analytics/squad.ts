@@ -1,5 +1,5 @@
 import type { Player } from "../data/player";
-import { listRoles, rolesForSlot, type Phase, type SlotCode } from "./catalog";
+import { listRoles, rolesForSlot, type Phase, type RoleDefinition, type SlotCode } from "./catalog";
 import { roundHalfUpTo } from "./numbers";
 import {
   RoleFitProvider,
@@ -121,22 +121,60 @@ function byPctThenUid(a: RankedPlayer, b: RankedPlayer): number {
   return b.pct - a.pct || a.player.uid - b.player.uid;
 }
 
+/** Rates every player of the list eligible for the role's kind, familiar with it or not. */
+function forEachRated(
+  players: readonly Player[],
+  role: RoleDefinition,
+  provider: RoleFitService,
+  visit: (player: Player, fit: RoleFit) => void,
+): void {
+  for (const player of players) {
+    if (eligibleForKind(player, role.type)) visit(player, provider.roleFit(player, role.id));
+  }
+}
+
+function ranked(players: readonly Player[], role: RoleDefinition, provider: RoleFitService) {
+  const list: RankedPlayer[] = [];
+  forEachRated(players, role, provider, (player, { pct, stars }) =>
+    list.push({ player, pct, stars }),
+  );
+  return list.sort(byPctThenUid);
+}
+
+/** The head of the role's coverage ranking, found without building or sorting the ranking. */
+function topRated(players: readonly Player[], role: RoleDefinition, provider: RoleFitService) {
+  let top: { player: Player; pct: number } | undefined;
+  forEachRated(players, role, provider, (player, { pct }) => {
+    if (!top || pct > top.pct || (pct === top.pct && player.uid < top.player.uid)) {
+      top = { player, pct };
+    }
+  });
+  return top;
+}
+
 export function rankRoleCoverage(
   players: readonly Player[],
   provider: RoleFitService = new RoleFitProvider(),
 ): CoverageResult {
   const coverage = (phase: Phase): RoleCoverage[] =>
-    listRoles(phase).map((role) => {
-      const ranked: RankedPlayer[] = [];
-      for (const player of players) {
-        if (!eligibleForKind(player, role.type)) continue;
-        const { pct, stars } = provider.roleFit(player, role.id);
-        ranked.push({ player, pct, stars });
-      }
-      ranked.sort(byPctThenUid);
-      return { roleId: role.id, name: role.name, slot: role.slot, phase, ranked };
-    });
+    listRoles(phase).map((role) => ({
+      roleId: role.id,
+      name: role.name,
+      slot: role.slot,
+      phase,
+      ranked: ranked(players, role, provider),
+    }));
   return { IP: coverage("IP"), OOP: coverage("OOP") };
+}
+
+/**
+ * The first of a list as a stable sort by `compare` would order it, found in one pass: a later
+ * item replaces the kept one only when it sorts strictly before it.
+ */
+function firstBy<T>(items: readonly T[], compare: (a: T, b: T) => number): T | undefined {
+  let first = items[0];
+  for (let i = 1; i < items.length; i++) if (compare(items[i], first) < 0) first = items[i];
+  return first;
 }
 
 const legalIds = new Map<string, ReadonlySet<string>>();
@@ -213,15 +251,15 @@ export function buildBestXi(
         oop: bestAtSlot(fits, slot, "OOP"),
       });
     }
-    if (candidates.length === 0) continue;
-    candidates.sort(
+    // Only the head of the sorted candidates is ever used.
+    const first = firstBy(
+      candidates,
       (a, b) =>
         (b.ip?.pct ?? 0) - (a.ip?.pct ?? 0) ||
         (b.oop?.pct ?? 0) - (a.oop?.pct ?? 0) ||
         a.player.uid - b.player.uid,
     );
-
-    const first = candidates[0];
+    if (!first) continue;
     const [bestIp, bestOop] = [first.fits.IP[0], first.fits.OOP[0]];
     let ipRole: RoleFit | undefined;
     let oopRole: RoleFit | undefined;
@@ -292,25 +330,25 @@ export function teamAggregates(
   provider: RoleFitService = new RoleFitProvider(),
 ): TeamAggregates {
   const formation = formation4231DmWide;
-  const coverage = rankRoleCoverage(players, provider);
   const xi = buildBestXi(players, formation, provider);
   const gaps = analyseGaps(players, formation, provider);
   return {
     scope: view === "nation" ? "nation-squad" : "squad",
     playerCount: players.length,
-    coverageTopPerRole: [...coverage.IP, ...coverage.OOP].flatMap((role) =>
-      role.ranked.length === 0
-        ? []
-        : [
+    coverageTopPerRole: listRoles().flatMap((role) => {
+      const top = topRated(players, role, provider);
+      return top
+        ? [
             {
               phase: role.phase,
-              roleId: role.roleId,
+              roleId: role.id,
               roleName: role.name,
-              topPlayer: role.ranked[0].player.name,
-              topPct: role.ranked[0].pct,
+              topPlayer: top.player.name,
+              topPct: top.pct,
             },
-          ],
-    ),
+          ]
+        : [];
+    }),
     bestXi: {
       formation: formation.name,
       ipScore: xi.ipScore,

@@ -80,14 +80,25 @@ std::vector<std::uint32_t> list_pids() {
 
 std::string proc_dir(std::uint32_t pid) { return "/proc/" + std::to_string(pid); }
 
-// The kernel name, as Wine sets it from the Windows executable; comm ends in a line feed.
-std::optional<std::string> process_name(std::uint32_t pid) {
+// A process that has ended but not yet been collected by its parent keeps its name; it is not
+// running any more. The state follows the name in brackets, which may itself hold brackets.
+bool has_ended(std::string_view stat) {
+  const auto close = stat.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= stat.size()) return true;
+  const char state = stat[close + 2];
+  return state == 'Z' || state == 'X' || state == 'x';
+}
+
+// The kernel name is what Wine sets from the Windows executable; comm ends in a line feed.
+bool is_running_game(std::uint32_t pid) {
   const Fd dir(::open(proc_dir(pid).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return std::nullopt;
+  if (dir.get() < 0) return false;
   auto name = read_proc_file(dir.get(), "comm");
-  if (!name) return std::nullopt;
+  if (!name) return false;
   if (!name->empty() && name->back() == '\n') name->pop_back();
-  return *std::move(name);
+  if (!is_game_process_name(*name)) return false;
+  const auto stat = read_proc_file(dir.get(), "stat");
+  return stat && !has_ended(*stat);
 }
 
 std::optional<int> ptrace_scope() {
@@ -123,7 +134,7 @@ int probe_access(std::uint32_t pid, int dir_fd) {
 std::optional<std::uint32_t> find_game_process(const PidFilter& consider) {
   for (const auto pid : list_pids()) {
     if (consider && !consider(pid)) continue;
-    if (const auto name = process_name(pid); name && is_game_process_name(*name)) return pid;
+    if (is_running_game(pid)) return pid;
   }
   return std::nullopt;
 }

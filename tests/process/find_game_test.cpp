@@ -2,7 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +72,18 @@ TEST(FindGameProcess, TheStandInRunsUnderItsExecutablesNameWhenNotRenamed) {
   EXPECT_EQ(find_game_process([pid](std::uint32_t candidate) { return candidate == pid; }), pid);
   game.kill();
   EXPECT_EQ(find_game_process([pid](std::uint32_t candidate) { return candidate == pid; }), std::nullopt);
+}
+
+TEST(FindGameProcess, AGameThatEndedButWasNotCollectedIsNotRunning) {
+  BackgroundProcess game({QUORVANE_FAKE_GAME, "--lifetime", "60"});
+  const auto pid = static_cast<std::uint32_t>(game.pid());
+  const auto only_it = [pid](std::uint32_t candidate) { return candidate == pid; };
+  ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
+  // Not reaped: the process stays listed, with its name, until the destructor collects it.
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(pid) + "/comm"));
+  EXPECT_EQ(find_game_process(only_it), std::nullopt);
 }
 
 TEST(OpenGameProcess, OpensAStartedGameForReading) {

@@ -7,6 +7,7 @@ import {
   bestOopFitAtSlot,
   buildBestXi,
   formation4231DmWide,
+  formations,
   rankRoleCoverage,
   teamAggregates,
 } from "./squad";
@@ -183,6 +184,7 @@ describe("analyseGaps", () => {
   });
 
   it("marks every slot weak and thin for an empty list", () => {
+    expect(formations["4231-dm-wide"]).toBe(formation4231DmWide);
     const gaps = analyseGaps([]);
     expect(gaps.perSlot.map((g) => g.slot)).toEqual(FORMATION_SLOTS);
     for (const gap of gaps.perSlot) {

@@ -21,19 +21,15 @@ export interface Formation {
 export const formation4231DmWide: Formation = Object.freeze({
   id: "4231-dm-wide",
   name: "4-2-3-1 DM Wide",
+  // prettier-ignore
   slots: Object.freeze<SlotCode[]>([
-    "STC",
-    "AML",
-    "AMC",
-    "AMR",
-    "DMCL",
-    "DMCR",
-    "DL",
-    "DCL",
-    "DCR",
-    "DR",
-    "GK",
+    "STC", "AML", "AMC", "AMR", "DMCL", "DMCR", "DL", "DCL", "DCR", "DR", "GK",
   ]),
+});
+
+/** The built-in formations by id; the team analyses use "4231-dm-wide". */
+export const formations: Readonly<Record<string, Formation>> = Object.freeze({
+  [formation4231DmWide.id]: formation4231DmWide,
 });
 
 export const WEAK_THRESHOLD = 65;

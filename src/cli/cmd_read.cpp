@@ -1,12 +1,85 @@
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
 
+#include "bridge/emitter.hpp"
+#include "bridge/wire.hpp"
 #include "cli/cli.hpp"
+#include "commands/locators.hpp"
+#include "commands/read_players.hpp"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace quorvane::cli {
+namespace {
 
-int cmd_read(std::span<const std::string_view>) {
-  std::fputs("quorvane read: not available in this build yet\n", stderr);
-  return 2;
+constexpr const char* kUsage = "usage: quorvane read [--image FILE] [--events]\n";
+
+// Writes each event as one line, as it happens, so a caller piping the output sees progress live.
+class LineEmitter final : public bridge::EventEmitter {
+ public:
+  void emit(std::string_view event, std::string_view payload_json) noexcept override {
+    try {
+      std::string line = bridge::event_line(event, payload_json);
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fflush(stdout);
+    } catch (...) {
+      // An event that cannot be written is dropped; the read goes on.
+    }
+  }
+};
+
+class SilentEmitter final : public bridge::EventEmitter {
+ public:
+  void emit(std::string_view, std::string_view) noexcept override {}
+};
+
+}  // namespace
+
+int cmd_read(std::span<const std::string_view> args) {
+  std::optional<std::filesystem::path> image;
+  bool events = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--events") {
+      events = true;
+    } else if (arg == "--image" || arg.starts_with("--image=")) {
+      const std::string_view file = arg == "--image" ? (i + 1 < args.size() ? args[++i] : std::string_view{}) : arg.substr(8);
+      if (file.empty()) {
+        std::fprintf(stderr, "quorvane read: --image needs a file\n%s", kUsage);
+        return 2;
+      }
+      image = std::filesystem::path(file);
+    } else {
+      std::fprintf(stderr, "quorvane read: unexpected argument '%.*s'\n%s", static_cast<int>(arg.size()), arg.data(), kUsage);
+      return 2;
+    }
+  }
+#if defined(_WIN32)
+  // The JSON is written byte for byte; no newline translation.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+
+  const auto locator = commands::make_game_locator(image);
+  LineEmitter lines;
+  SilentEmitter silent;
+  const auto result = commands::read_players(*locator, events ? static_cast<bridge::EventEmitter&>(lines) : silent);
+  if (!result) {
+    std::fprintf(stderr, "%s\n", result.error().c_str());
+    return 1;
+  }
+  std::fwrite(result->data(), 1, result->size(), stdout);
+  std::fputc('\n', stdout);
+  if (std::fflush(stdout) != 0) {
+    std::perror("quorvane read: writing the result");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace quorvane::cli

@@ -1,0 +1,168 @@
+#include "reader/read_loop.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "support/player_array.hpp"
+#include "support/recording_emitter.hpp"
+
+namespace quorvane::reader {
+namespace {
+
+using testing::ArraySpec;
+using testing::FakeMemory;
+using testing::RecordingEmitter;
+using testing::place_players;
+using testing::summarise;
+using Events = std::vector<std::string>;
+
+constexpr ScanHint kNoHint{};
+
+std::vector<std::uint32_t> uids_of(const std::vector<PlayerRecord>& players) {
+  std::vector<std::uint32_t> uids;
+  for (const auto& p : players) uids.push_back(p.uid);
+  return uids;
+}
+
+std::vector<std::uint32_t> uids_in_batches(const RecordingEmitter& emitter) {
+  std::vector<std::uint32_t> uids;
+  for (const auto& e : emitter.events) {
+    if (e.name != "read-batch") continue;
+    const auto payload = nlohmann::json::parse(e.payload);
+    for (const auto& p : payload.at("players")) uids.push_back(p.at("uid").get<std::uint32_t>());
+  }
+  return uids;
+}
+
+TEST(ReadLoop, BatchesOfAThousandAndProgressEveryFiveHundredTwelve) {
+  struct Case {
+    std::uint64_t players;
+    Events events;
+    std::size_t left_in_batch;
+  };
+  const Case cases[] = {
+      {1000, {"reading 512/1000", "batch 1000", "reading 1000/1000"}, 0},
+      {1024, {"reading 512/1024", "batch 1000", "reading 1024/1024", "reading 1024/1024"}, 24},
+      {1500, {"reading 512/1500", "batch 1000", "reading 1024/1500", "reading 1500/1500"}, 500},
+      {2000, {"reading 512/2000", "batch 1000", "reading 1024/2000", "reading 1536/2000", "batch 1000", "reading 2000/2000"}, 0},
+      {2500,
+       {"reading 512/2500", "batch 1000", "reading 1024/2500", "reading 1536/2500", "batch 1000", "reading 2048/2500",
+        "reading 2500/2500"},
+       500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.players);
+    FakeMemory memory;
+    place_players(memory, {.count = c.players});
+    RecordingEmitter emitter;
+    std::vector<PlayerRecord> batch;
+    batch.reserve(kBatchSize);
+    const auto players = run_read_loop(memory, kNoHint, emitter, batch);
+
+    EXPECT_EQ(summarise(emitter.events), c.events);
+    EXPECT_EQ(batch.size(), c.left_in_batch);
+    ASSERT_EQ(players.size(), c.players);
+    EXPECT_TRUE(std::is_sorted(players.begin(), players.end(), [](const auto& a, const auto& b) { return a.index < b.index; }));
+    // Every record goes out twice: in the batches (then the caller's remainder) and in the list.
+    auto streamed = uids_in_batches(emitter);
+    for (const auto& p : batch) streamed.push_back(p.uid);
+    EXPECT_EQ(streamed, uids_of(players));
+  }
+}
+
+TEST(ReadLoop, DropsPositionlessElementsAndRepeatedUidsButCountsThem) {
+  FakeMemory memory;
+  const auto array = place_players(memory, {.count = 40, .edit = [](std::uint64_t k, fixtures::Element& e) {
+                                              if (k == 3) e.positions.fill(0);
+                                              if (k == 5) e.uid = testing::default_uid(2);  // seen at k = 2 already
+                                              // First seen without positions, then with: the later one counts.
+                                              if (k == 7) e.positions.fill(0);
+                                              if (k == 7 || k == 9) e.uid = 777'777;
+                                            }});
+  RecordingEmitter emitter;
+  std::vector<PlayerRecord> batch;
+  const auto players = run_read_loop(memory, kNoHint, emitter, batch);
+
+  std::vector<std::uint32_t> expected;
+  for (std::uint64_t k = 0; k < array.count; ++k) {
+    if (k == 3 || k == 5 || k == 7) continue;
+    expected.push_back(k == 9 ? 777'777 : testing::default_uid(k));
+  }
+  EXPECT_EQ(uids_of(players), expected);
+  EXPECT_EQ(uids_of(batch), expected);
+  EXPECT_EQ(summarise(emitter.events), (Events{"reading 40/40"}));
+}
+
+TEST(ReadLoop, AgesAreTakenAgainstTheGamesYearWithinItsPlausibleRange) {
+  struct Case {
+    std::optional<std::uint32_t> word;  // nothing: the word cannot be read
+    std::uint16_t age_of_born_2000;
+  };
+  for (const Case& c : {Case{2031, 31}, Case{2061, 25}, Case{2023, 25}, Case{2024, 24}, Case{2060, 60}, Case{std::nullopt, 25}}) {
+    SCOPED_TRACE(c.word.value_or(0));
+    FakeMemory memory;
+    place_players(memory, {.count = 40, .year = c.word, .edit = [](std::uint64_t k, fixtures::Element& e) {
+                             e.birth_year = k == 0 ? 0 : 2000;
+                           }});
+    RecordingEmitter emitter;
+    std::vector<PlayerRecord> batch;
+    const auto players = run_read_loop(memory, kNoHint, emitter, batch);
+    ASSERT_EQ(players.size(), 40u);
+    EXPECT_EQ(players[0].age, 0);
+    EXPECT_EQ(players[1].age, c.age_of_born_2000);
+  }
+}
+
+TEST(ReadLoop, NamesAreShortenedAndAnUnreadableNameLeavesTheRecordNameless) {
+  FakeMemory memory;
+  const auto array = place_players(memory, {.count = 40, .edit = [](std::uint64_t k, fixtures::Element& e) {
+                                              if (k == 1) e.name_pointer = 0;
+                                              if (k == 2) e.name_pointer = 0x3'0000'0000;  // nothing mapped there
+                                              if (k == 3) e.name_pointer = 0x4'0000'0000;
+                                            }});
+  const auto long_name = fixtures::name_block_utf8("  Ann Mary Lee ");
+  memory.add_region(0x4'0000'0000, long_name.size()) = long_name;
+  RecordingEmitter emitter;
+  std::vector<PlayerRecord> batch;
+  const auto players = run_read_loop(memory, kNoHint, emitter, batch);
+  ASSERT_EQ(players.size(), array.count);
+  EXPECT_EQ(players[0].name, "Player 0");
+  EXPECT_EQ(players[1].name, std::nullopt);
+  EXPECT_EQ(players[2].name, std::nullopt);
+  EXPECT_EQ(players[3].name, "Ann Lee");
+  EXPECT_EQ(players[1].uid, testing::default_uid(1));
+  EXPECT_EQ(uids_of(batch)[1], testing::default_uid(1));
+}
+
+TEST(ReadLoop, ElementsThatCannotBeReadAreSkippedAndStillCounted) {
+  FakeMemory memory;
+  const auto array = place_players(memory, {.count = 1100});
+  // Every element window of the second half fails; the scan's small reads still work.
+  const std::uint64_t second_half = array.anchor(550) - fixtures::kAnchorInElement;
+  testing::FailingSource failing(memory, [&](std::uint64_t address, std::uint64_t length) {
+    return length == fixtures::kReadWindow && address >= second_half;
+  });
+  RecordingEmitter emitter;
+  std::vector<PlayerRecord> batch;
+  const auto players = run_read_loop(failing, kNoHint, emitter, batch);
+  ASSERT_EQ(players.size(), 550u);
+  EXPECT_EQ(players.back().uid, testing::default_uid(549));
+  EXPECT_EQ(summarise(emitter.events), (Events{"reading 512/1100", "reading 1024/1100", "reading 1100/1100"}));
+  EXPECT_EQ(batch.size(), 550u);
+}
+
+TEST(ReadLoop, NoRunFoundEmitsNothing) {
+  FakeMemory memory;
+  place_players(memory, {.count = 9});  // too few to verify
+  RecordingEmitter emitter;
+  std::vector<PlayerRecord> batch;
+  EXPECT_TRUE(run_read_loop(memory, ScanHint{1, 12350, 29179241}, emitter, batch).empty());
+  EXPECT_TRUE(emitter.events.empty());
+  EXPECT_TRUE(batch.empty());
+}
+
+}  // namespace
+}  // namespace quorvane::reader

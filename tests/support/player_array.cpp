@@ -1,0 +1,27 @@
+#include "support/player_array.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace quorvane::testing {
+
+std::uint32_t default_uid(std::uint64_t k) { return 1000 + static_cast<std::uint32_t>(k); }
+
+PlacedArray place_players(FakeMemory& memory, const ArraySpec& spec) {
+  constexpr std::uint64_t kNameBlock = 96;
+  const std::uint64_t lead = spec.year ? 4096 : 0;
+  auto& array = memory.add_region(kArrayRegionBase, lead + spec.count * fixtures::kElementSize);
+  auto& names = memory.add_region(kNameRegionBase, spec.count * kNameBlock);
+  if (spec.year) fixtures::put_u32(array, lead - fixtures::kCurrentYearBeforeArray, *spec.year);
+  for (std::uint64_t k = 0; k < spec.count; ++k) {
+    fixtures::Element element = fixtures::sample_player(spec.first_index + static_cast<std::uint32_t>(k), default_uid(k));
+    element.name_pointer = kNameRegionBase + k * kNameBlock;
+    const auto name = fixtures::name_block_utf8("Player " + std::to_string(k), kNameBlock);
+    std::copy(name.begin(), name.begin() + kNameBlock, names.begin() + static_cast<std::ptrdiff_t>(k * kNameBlock));
+    if (spec.edit) spec.edit(k, element);
+    fixtures::write_element(std::span(array).subspan(lead + k * fixtures::kElementSize, fixtures::kElementSize), element);
+  }
+  return {kArrayRegionBase + lead + fixtures::kAnchorInElement, spec.count};
+}
+
+}  // namespace quorvane::testing

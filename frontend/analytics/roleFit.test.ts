@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { listRoles, listStyles } from "./catalog";
 import {
   RoleFitProvider,
+  bestFitOfPhase,
   playerRoleFits,
   rankStyleFits,
   roleFitsByPhase,
@@ -149,6 +150,26 @@ describe("playerRoleFits", () => {
     expect(byPhase.IP.map((f) => f.phase)).toEqual(["IP", "IP", "IP"]);
     expect(byPhase.OOP).toHaveLength(4);
     expect(ids(playerRoleFits(passer))).toEqual(ids([...byPhase.IP, ...byPhase.OOP]));
+  });
+
+  it("finds the head of each phase without rating the other phase", () => {
+    const players = [
+      makePlayer(17, 10, { positionFamiliarity: { DMCL: 12, AMC: 3 } }),
+      makePlayer(18, 10, {
+        type: "BOTH",
+        positionFamiliarity: { GK: 9, DC: 14 },
+        attributes: withAttributes(["Handling", "Marking", "Pace"], 17),
+      }),
+      makePlayer(19, 10, { positionFamiliarity: {} }),
+    ];
+    for (const player of players) {
+      const provider = new RoleFitProvider();
+      const ipHead = bestFitOfPhase(player, "IP", provider);
+      expect(provider.cache.size).toBe(roleFitsByPhase(player).IP.length);
+      const byPhase = roleFitsByPhase(player, provider);
+      expect(ipHead).toBe(byPhase.IP[0]);
+      expect(bestFitOfPhase(player, "OOP", provider)).toBe(byPhase.OOP[0]);
+    }
   });
 
   it("shares the provider's cached fits", () => {

@@ -272,21 +272,52 @@ function compareFits(a: RoleFit, b: RoleFit): number {
   return a.roleId < b.roleId ? -1 : a.roleId > b.roleId ? 1 : 0;
 }
 
+/**
+ * Visits each role legal at one of the player's familiar positions once, in the kinds his type
+ * allows; `phase` narrows it to the roles of one phase.
+ */
+function forEachLegalRole(
+  player: Player,
+  phase: Phase | undefined,
+  visit: (roleId: string) => void,
+) {
+  const familiarity = (player.positionFamiliarity ?? {}) as Readonly<Record<string, number>>;
+  const rated = new Set<string>();
+  for (const code of Object.keys(familiarity)) {
+    // Any familiarity above 0 qualifies; its size plays no part in the rating.
+    if (!((familiarity[code] ?? 0) > 0)) continue;
+    for (const role of rolesForSlot(code, phase)) {
+      if (!eligibleForKind(player, role.type) || rated.has(role.id)) continue;
+      rated.add(role.id);
+      visit(role.id);
+    }
+  }
+}
+
 export function playerRoleFits(
   player: Player,
   provider: RoleFitService = new RoleFitProvider(),
 ): RoleFit[] {
-  const rated = new Set<string>();
   const fits: RoleFit[] = [];
-  for (const [code, familiarity] of Object.entries(player.positionFamiliarity ?? {})) {
-    if (!((familiarity ?? 0) > 0)) continue;
-    for (const role of rolesForSlot(code)) {
-      if (!eligibleForKind(player, role.type) || rated.has(role.id)) continue;
-      rated.add(role.id);
-      fits.push(provider.roleFit(player, role.id));
-    }
-  }
+  forEachLegalRole(player, undefined, (roleId) => fits.push(provider.roleFit(player, roleId)));
   return fits.sort(compareFits);
+}
+
+/**
+ * The first fit of one phase in the order of `playerRoleFits`, rating only that phase's roles:
+ * the value score of a whole board needs nothing else.
+ */
+export function bestFitOfPhase(
+  player: Player,
+  phase: Phase,
+  provider: RoleFitService = new RoleFitProvider(),
+): RoleFit | undefined {
+  let best: RoleFit | undefined;
+  forEachLegalRole(player, phase, (roleId) => {
+    const fit = provider.roleFit(player, roleId);
+    if (!best || compareFits(fit, best) < 0) best = fit;
+  });
+  return best;
 }
 
 export interface RoleFitsByPhase {

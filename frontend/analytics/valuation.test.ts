@@ -390,10 +390,9 @@ describe("value score at scale", () => {
     const provider = new RoleFitProvider();
     const spy = vi.spyOn(provider, "roleFit");
     const boardScores = group.map((p) => computeValueScore(p, group, provider).score);
-    // Each player's fits were asked for once, when the group was computed for the first score.
-    const fitsPerPlayer = group.map(
-      (p) => roleFitsByPhase(p).IP.length + roleFitsByPhase(p).OOP.length,
-    );
+    // Each player's in-possession fits were asked for once, when the group was computed for the
+    // first score; the value score needs no out-of-possession fit.
+    const fitsPerPlayer = group.map((p) => roleFitsByPhase(p).IP.length);
     expect(spy.mock.calls.length).toBe(fitsPerPlayer.reduce((a, b) => a + b, 0));
     expect(boardScores).toEqual(computeValueScores(group).map((r) => r.score));
   });

@@ -1,6 +1,6 @@
 import type { Player } from "../data/player";
 import { roundHalfUpTo } from "./numbers";
-import { RoleFitProvider, roleFitsByPhase, type RoleFitService } from "./roleFit";
+import { RoleFitProvider, bestFitOfPhase, type RoleFitService } from "./roleFit";
 
 export interface ValuationConfig {
   readonly wAbility: number;
@@ -218,7 +218,7 @@ function qualityOf(
 ): Quality {
   let best: number | undefined;
   try {
-    best = roleFitsByPhase(player, provider).IP[0]?.pct;
+    best = bestFitOfPhase(player, "IP", provider)?.pct;
   } catch {
     best = undefined;
   }

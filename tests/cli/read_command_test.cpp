@@ -1,0 +1,135 @@
+// quorvane read as a user runs it: a real child process over a real image file.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bridge/wire.hpp"
+#include "commands/locators.hpp"
+#include "commands/read_players.hpp"
+#include "support/image_writer.hpp"
+#include "support/memory_image.hpp"
+#include "support/player_array.hpp"
+#include "support/recording_emitter.hpp"
+#include "support/subprocess.hpp"
+
+namespace quorvane::cli {
+namespace {
+
+const std::string kQuorvane = std::string(QUORVANE_BINARY_DIR) + "/quorvane";
+constexpr std::uint64_t kOddNameAt = 0x4'0000'0000;
+
+// 1500 players (a full batch and a remainder) in an image file; player 5 carries a name that JSON
+// must escape.
+std::vector<std::uint8_t> sample_image() {
+  testing::FakeMemory memory;
+  testing::place_players(memory, {.count = 1500, .first_index = 101, .edit = [](std::uint64_t k, fixtures::Element& e) {
+                                    if (k == 5) e.name_pointer = kOddNameAt;
+                                    if (k == 6) e.name_pointer = 0;
+                                    if (k == 7) e.pa = -75;
+                                  }});
+  const auto name = fixtures::name_block_utf8("O\"Neil Back\\slash");
+  memory.add_region(kOddNameAt, name.size()) = name;
+  return testing::image_of(memory);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(ReadCommand, PrintsTheResultJsonAsTheBridgeSendsIt) {
+  const fixtures::TempFile image(sample_image());
+  const auto run = testing::run_program({kQuorvane, "read", "--image", image.path().string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  testing::RecordingEmitter events;
+  const auto locator = commands::make_game_locator(image.path());
+  const auto expected = commands::read_players(*locator, events);
+  ASSERT_TRUE(expected) << expected.error();
+  EXPECT_TRUE(run.out == *expected + "\n") << "stdout is the result and one line feed";
+
+  EXPECT_NE(run.out.find(R"("count":1500})"), std::string::npos);
+  EXPECT_NE(run.out.find(R"("name":"O\"Neil Back\\slash")"), std::string::npos);
+  EXPECT_NE(run.out.find(R"("name":null)"), std::string::npos);
+  EXPECT_NE(run.out.find(R"("pa":-75,)"), std::string::npos);
+}
+
+TEST(ReadCommand, EventsComeFirstOnePerLineInEmissionOrder) {
+  const fixtures::TempFile image(sample_image());
+  const auto run = testing::run_program({kQuorvane, "read", "--image", image.path().string(), "--events"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  testing::RecordingEmitter events;
+  const auto locator = commands::make_game_locator(image.path());
+  const auto result = commands::read_players(*locator, events);
+  ASSERT_TRUE(result);
+  std::vector<std::string> expected;
+  for (const auto& e : events.events) expected.push_back(bridge::event_line(e.name, e.payload));
+  expected.push_back(*result);
+
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), expected.size());
+  EXPECT_TRUE(lines == expected);
+  EXPECT_EQ(lines.front(), R"({"event":"read-progress","payload":{"phase":"scanning","done":0,"total":0}})");
+  EXPECT_EQ(lines[lines.size() - 2], R"({"event":"read-done","payload":null})");
+  EXPECT_EQ(testing::summarise(events.events),
+            (std::vector<std::string>{"scanning 0/0", "reading 512/1500", "batch 1000", "reading 1024/1500", "reading 1500/1500",
+                                      "batch 500", "done"}));
+}
+
+TEST(ReadCommand, AnImageThatCannotBeUsedFailsWithItsProblemOnStandardError) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* problem;
+  };
+  std::vector<std::uint8_t> bad_version = fixtures::image_bytes({});
+  bad_version[8] = 2;
+  const Case cases[] = {
+      {"not an image", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        0, 0, 0, 0, 0, 0, 0, 0},
+       "magic"},
+      {"too short", {'Q', 'V'}, "short"},
+      {"version 2", bad_version, "version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fixtures::TempFile image(c.bytes);
+    for (const bool with_events : {false, true}) {
+      std::vector<std::string> argv{kQuorvane, "read", "--image", image.path().string()};
+      if (with_events) argv.push_back("--events");
+      const auto run = testing::run_program(argv);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find(image.path().string()), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.back(), '\n');
+      EXPECT_EQ(run.out, with_events ? R"({"event":"read-progress","payload":{"phase":"scanning","done":0,"total":0}})"
+                                       "\n"
+                                     : "");
+    }
+  }
+
+  const auto missing = testing::run_program({kQuorvane, "read", "--image", "/nonexistent/players.qvmem"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("/nonexistent/players.qvmem"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.out, "");
+}
+
+TEST(ReadCommand, UnknownArgumentsAreAUsageError) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"}, {"--image"}, {"--image="}}) {
+    std::vector<std::string> argv{kQuorvane, "read"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto run = testing::run_program(argv);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("usage: quorvane read [--image FILE] [--events]"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::cli

@@ -1,0 +1,40 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/responder.hpp"
+
+namespace quorvane::bridge {
+
+// Takes a command and its responder and answers true, or answers false and leaves the responder
+// untouched when the name is not one of its commands.
+using CommandHandler = std::function<bool(std::string_view command, ResponderPtr responder)>;
+
+// The bridge's own answer to a command nobody offers.
+std::string not_found_text(std::string_view command);
+
+// Offers the command to the handlers in order; the first that takes it owns the responder. When none
+// does, the command is rejected with the not-found text. A handler that throws fails the command
+// with the exception's text instead of taking the transport down.
+void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, ResponderPtr responder);
+
+// A responder that forwards the finished message to its transport, and only the first completion.
+class MessageResponder : public Responder {
+ public:
+  explicit MessageResponder(std::string id_json) : id_json_(std::move(id_json)) {}
+  void resolve(std::string result_json) final;
+  void reject(std::string failure_text) final;
+
+ protected:
+  // Called at most once, on whichever thread completes the command.
+  virtual void deliver(std::string message) = 0;
+
+ private:
+  std::string id_json_;
+  std::atomic<bool> completed_{false};
+};
+
+}  // namespace quorvane::bridge

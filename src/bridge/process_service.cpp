@@ -1,0 +1,21 @@
+#include "bridge/process_service.hpp"
+
+namespace quorvane::bridge {
+
+CommandHandler process_service(std::function<void(EndRequest)> end_loop) {
+  return [end_loop = std::move(end_loop)](std::string_view command, ResponderPtr responder) {
+    EndRequest request;
+    if (command == "exit") {
+      request = EndRequest::exit;
+    } else if (command == "restart") {
+      request = EndRequest::restart;
+    } else {
+      return false;
+    }
+    responder->resolve("null");
+    end_loop(request);
+    return true;
+  };
+}
+
+}  // namespace quorvane::bridge

@@ -1,0 +1,92 @@
+// The loopback transport's client: one WebSocket to the server that served this page. The server
+// needs the token from the page's first URL; its cookie covers later requests, and the socket
+// carries the token as well when the page still knows it.
+import type { QuorvaneBridge } from "../bridge";
+import { RpcClient, type BackEndMessage, type InvokeMessage } from "./rpc";
+
+export const connectionLostText = "The connection to Quorvane was lost. Is it still running?";
+const tokenKey = "quorvane.loopbackToken";
+
+export interface WebSocketLike {
+  readyState: number;
+  send(data: string): void;
+  close(): void;
+  onopen: ((event: unknown) => void) | null;
+  onmessage: ((event: { data: unknown }) => void) | null;
+  onclose: ((event: unknown) => void) | null;
+  onerror: ((event: unknown) => void) | null;
+}
+
+export interface LoopbackLocation {
+  protocol: string;
+  host: string;
+  search: string;
+}
+
+// The token from the page's address, remembered for the tab so a reload of another route works.
+export function pageToken(
+  location: LoopbackLocation,
+  storage?: Pick<Storage, "getItem" | "setItem">,
+): string | null {
+  const fromUrl = new URLSearchParams(location.search).get("token");
+  try {
+    if (fromUrl) storage?.setItem(tokenKey, fromUrl);
+    else return storage?.getItem(tokenKey) ?? null;
+  } catch {
+    // Storage may be unavailable; the cookie still lets the socket in.
+  }
+  return fromUrl;
+}
+
+export function socketUrl(location: LoopbackLocation, token: string | null): string {
+  const scheme = location.protocol === "https:" ? "wss:" : "ws:";
+  return `${scheme}//${location.host}/ws${token ? `?token=${encodeURIComponent(token)}` : ""}`;
+}
+
+const OPEN = 1;
+
+export function createWebSocketBridge(
+  url: string,
+  open: (url: string) => WebSocketLike,
+): QuorvaneBridge {
+  let socket: WebSocketLike | null = null;
+  let waiting: string[] = [];
+
+  const connect = (): WebSocketLike => {
+    const ws = open(url);
+    ws.onopen = () => {
+      const queued = waiting;
+      waiting = [];
+      for (const text of queued) ws.send(text);
+    };
+    ws.onmessage = (event) => {
+      if (typeof event.data !== "string") return;
+      let message: BackEndMessage;
+      try {
+        message = JSON.parse(event.data) as BackEndMessage;
+      } catch {
+        return;
+      }
+      client.receive(message);
+    };
+    ws.onclose = () => {
+      if (socket !== ws) return;
+      socket = null;
+      waiting = [];
+      client.failPending(connectionLostText);
+    };
+    ws.onerror = () => {};
+    return ws;
+  };
+
+  const client = new RpcClient((message: InvokeMessage) => {
+    // A socket lost earlier (the server restarted, say) is opened again for the next command.
+    if (!socket) socket = connect();
+    const text = JSON.stringify(message);
+    if (socket.readyState === OPEN) socket.send(text);
+    else waiting.push(text);
+  });
+  // Opened at once so the page hears events from the start.
+  socket = connect();
+  return client;
+}

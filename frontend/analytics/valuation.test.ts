@@ -284,6 +284,9 @@ describe("computeBadges", () => {
       ["high-potential", "good"],
       ["contract-expiring", "info"],
     ]);
+    for (const badge of computeBadges(player, result(90)).badges) {
+      expect(Object.keys(badge)).toEqual(["id", "label", "why", "tone"]);
+    }
   });
 });
 
@@ -395,5 +398,19 @@ describe("value score at scale", () => {
     const fitsPerPlayer = group.map((p) => roleFitsByPhase(p).IP.length);
     expect(spy.mock.calls.length).toBe(fitsPerPlayer.reduce((a, b) => a + b, 0));
     expect(boardScores).toEqual(computeValueScores(group).map((r) => r.score));
+  });
+
+  it("keeps a board's peer group while its provider and list live, whatever the clock says", () => {
+    const contract = { contractExpiry: "2027-01-01" };
+    const group = [priced(1, 1_000_000, 1_000, contract), priced(2, 2_000_000, 1_000, contract)];
+    const provider = new RoleFitProvider();
+    const first = group.map((p) => computeValueScore(p, group, provider));
+    const spy = vi.spyOn(provider, "roleFit");
+    vi.advanceTimersByTime(30 * DAY);
+    expect(group.map((p) => computeValueScore(p, group, provider))).toEqual(first);
+    expect(spy).not.toHaveBeenCalled();
+    // Another list is another board, costed at the time it is first scored.
+    const later = computeValueScore(group[0], [...group], provider);
+    expect(later.costAdj).toBeCloseTo(first[0].costAdj! - (0.5 * 1_000 * 30) / 7, 6);
   });
 });

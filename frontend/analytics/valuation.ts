@@ -347,21 +347,20 @@ export class ValuePeerGroup {
 }
 
 // A board scores every player of one peer-group list with one provider; the group is computed
-// for the first of them and reused while the same provider and list come back within a moment,
-// so later calls see the same instant and the same raw values.
-const PEER_GROUP_REUSE_MS = 10_000;
+// for the first of them and kept for as long as that provider and that list live. Lists are
+// replaced rather than edited, so the pair names one board: every later score of it sees the
+// same instant and the same raw values, however long the user takes.
 const peerGroups = new WeakMap<RoleFitService, WeakMap<readonly Player[], ValuePeerGroup>>();
 
 function peerGroupFor(group: readonly Player[], provider: RoleFitService): ValuePeerGroup {
-  const now = Date.now();
   let byGroup = peerGroups.get(provider);
   if (!byGroup) {
     byGroup = new WeakMap();
     peerGroups.set(provider, byGroup);
   }
   let peers = byGroup.get(group);
-  if (!peers || Math.abs(now - peers.now) > PEER_GROUP_REUSE_MS) {
-    peers = new ValuePeerGroup(group, provider, now);
+  if (!peers) {
+    peers = new ValuePeerGroup(group, provider);
     byGroup.set(group, peers);
   }
   return peers;
@@ -408,16 +407,16 @@ export function computeBadges(
       badges.push({
         id: "bargain",
         label: "Bargain",
-        tone: "good",
         why: `Value Score ${shown}/100 (top ${Math.round(100 - score)}th percentile) at transfer value ≤ £${millions(settings.bargainCostThreshold)}M`,
+        tone: "good",
       });
     }
     if (score <= settings.overpricedScoreThreshold && v >= settings.overpricedCostThreshold) {
       badges.push({
         id: "overpriced",
         label: "Overpriced",
-        tone: "bad",
         why: `Value Score ${shown}/100 (bottom third) but transfer value ≥ £${millions(settings.overpricedCostThreshold)}M — cost exceeds quality`,
+        tone: "bad",
       });
     }
   }
@@ -430,12 +429,12 @@ export function computeBadges(
     badges.push({
       id: "high-potential",
       label: "High Potential",
-      tone: "good",
       why: [
         `PA ${player.pa}/200`,
         `age ${player.age}`,
         value === null ? "value unknown" : `£${millions(value)}M value`,
       ].join(" · "),
+      tone: "good",
     });
   }
   const months = contractMonthsRemaining(player.contractExpiry, now);
@@ -444,8 +443,8 @@ export function computeBadges(
     badges.push({
       id: "contract-expiring",
       label: "Contract Expiring",
-      tone: "info",
       why: `${shown} month${shown === 1 ? "" : "s"} remaining on contract (expires ${player.contractExpiry})`,
+      tone: "info",
     });
   }
   return { badges, lockedBadges: [...LOCKED_BADGES] };

@@ -87,10 +87,17 @@ describe("role catalog", () => {
     expect(ids(rolesForSlot("STC", "OOP"))).not.toContain("OPSplittingOutletCentreForward");
   });
 
-  it("gives empty lists for unknown slots and phases", () => {
-    expect(rolesForSlot("XX")).toEqual([]);
-    expect(rolesForSlot("GK", "BOTH" as never)).toEqual([]);
-    expect(listRoles("XX" as never)).toEqual([]);
+  it.each(["BOTH", "ip", "toString", "constructor", "__proto__"])(
+    "gives empty lists for the unknown phase %j",
+    (phase) => {
+      expect(rolesForSlot("GK", phase as never)).toEqual([]);
+      expect(listRoles(phase as never)).toEqual([]);
+    },
+  );
+
+  it.each(["XX", "toString", "gk"])("gives an empty list for the unknown slot %j", (slot) => {
+    expect(rolesForSlot(slot)).toEqual([]);
+    expect(rolesForSlot(slot, "OOP")).toEqual([]);
   });
 
   it("covers every slot in both phases and makes every role legal somewhere", () => {

@@ -270,14 +270,20 @@ export function getRole(roleId: string): RoleDefinition {
   return def;
 }
 
+// Phases arrive from callers unchecked; a name such as "toString" must not reach the
+// per-phase records, where it would find an inherited member instead of nothing.
+function isPhase(phase: unknown): phase is Phase {
+  return phase === "IP" || phase === "OOP";
+}
+
 export function rolesForSlot(slot: string, phase?: Phase): readonly RoleDefinition[] {
   if (phase === undefined) return rolesBySlotBothPhases.get(slot) ?? EMPTY;
-  return rolesBySlot[phase]?.get(slot) ?? EMPTY;
+  return isPhase(phase) ? (rolesBySlot[phase].get(slot) ?? EMPTY) : EMPTY;
 }
 
 export function listRoles(phase?: Phase): readonly RoleDefinition[] {
   if (phase === undefined) return ROLES;
-  return rolesByPhase[phase] ?? EMPTY;
+  return isPhase(phase) ? rolesByPhase[phase] : EMPTY;
 }
 
 export function listStyles(): readonly StyleDefinition[] {

@@ -79,6 +79,16 @@ describe("roleFit", () => {
     // The key is the uid: another object with the same uid gets the earlier fit.
     expect(provider.roleFit(makePlayer(5, 20), "Poacher")).toBe(first);
     expect(provider.cache.get("5:Poacher")).toBe(first);
+    const other = provider.roleFit(makePlayer(7, 12), "Goalkeeper");
+    // The cache reads like a map from "uid:roleId" to the fit.
+    expect(new Map(provider.cache)).toEqual(
+      new Map([
+        ["5:Poacher", first],
+        ["7:Goalkeeper", other],
+      ]),
+    );
+    expect([...provider.cache.keys()]).toEqual(["5:Poacher", "7:Goalkeeper"]);
+    expect([...provider.cache.values()]).toEqual([first, other]);
     const fresh = new RoleFitProvider().roleFit(player, "Poacher");
     expect(fresh).not.toBe(first);
     expect(fresh.pct).toBe(first.pct);

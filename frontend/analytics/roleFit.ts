@@ -216,11 +216,31 @@ export class RoleFitCache {
     return this.get(key) !== undefined;
   }
 
-  *keys(): IterableIterator<string> {
+  /** In the order the uids were first rated, each uid's fits in catalog order. */
+  *entries(): IterableIterator<[string, RoleFit]> {
     const roles = listRoles();
     for (const [uid, fits] of this.#byUid) {
-      for (let i = 0; i < fits.length; i++) if (fits[i]) yield `${uid}:${roles[i].id}`;
+      for (let i = 0; i < fits.length; i++) {
+        const fit = fits[i];
+        if (fit) yield [`${uid}:${roles[i].id}`, fit];
+      }
     }
+  }
+
+  [Symbol.iterator](): IterableIterator<[string, RoleFit]> {
+    return this.entries();
+  }
+
+  *keys(): IterableIterator<string> {
+    for (const [key] of this.entries()) yield key;
+  }
+
+  *values(): IterableIterator<RoleFit> {
+    for (const [, fit] of this.entries()) yield fit;
+  }
+
+  forEach(visit: (fit: RoleFit, key: string, cache: RoleFitCache) => void): void {
+    for (const [key, fit] of this.entries()) visit(fit, key, this);
   }
 
   lookup(uid: number, roleId: string): RoleFit | undefined {

@@ -11,18 +11,12 @@ namespace http = boost::beast::http;
 
 const ServerIdentity kServer{43117, "0123456789abcdef0123456789abcdef"};
 
-struct RequestSpec {
-  std::string target = "/";
-  std::string host = "127.0.0.1:43117";
-  std::string cookie;
-  std::string origin;
-};
-
-HttpRequest make_request(const RequestSpec& spec) {
-  HttpRequest request{http::verb::get, spec.target, 11};
-  if (!spec.host.empty()) request.set(http::field::host, spec.host);
-  if (!spec.cookie.empty()) request.set(http::field::cookie, spec.cookie);
-  if (!spec.origin.empty()) request.set(http::field::origin, spec.origin);
+HttpRequest make_request(const std::string& target, const std::string& host = "127.0.0.1:43117",
+                         const std::string& cookie = "", const std::string& origin = "") {
+  HttpRequest request{http::verb::get, target, 11};
+  if (!host.empty()) request.set(http::field::host, host);
+  if (!cookie.empty()) request.set(http::field::cookie, cookie);
+  if (!origin.empty()) request.set(http::field::origin, origin);
   return request;
 }
 
@@ -31,45 +25,45 @@ TEST(LoopbackAccess, OnlyRequestsWithTokenAndOwnHostAndOriginGetIn) {
   const std::string cookie = "quorvane_token_43117=" + kServer.token;
   struct Case {
     const char* what;
-    RequestSpec request;
+    HttpRequest request;
     bool websocket;
     bool allowed;
   };
   const Case cases[] = {
-      {"token in the query", {"/?" + token}, false, true},
-      {"token among other parameters", {"/ws?a=1&" + token + "&b=2"}, false, true},
-      {"token in the cookie", {"/assets/x.js", "127.0.0.1:43117", "theme=dark; " + cookie}, false, true},
-      {"missing token", {"/"}, false, false},
-      {"wrong token", {"/?token=0123456789abcdef0123456789abcdee"}, false, false},
-      {"token prefix only", {"/?token=0123456789abcdef"}, false, false},
-      {"empty token", {"/?token="}, false, false},
-      {"cookie of another port", {"/", "127.0.0.1:43117", "quorvane_token_43118=" + kServer.token}, false, false},
-      {"foreign Host", {"/?" + token, "evil.example:43117"}, false, false},
-      {"localhost is another name", {"/?" + token, "localhost:43117"}, false, false},
-      {"Host without the port", {"/?" + token, "127.0.0.1"}, false, false},
-      {"no Host at all", {"/?" + token, ""}, false, false},
-      {"WebSocket from own origin", {"/ws?" + token, "127.0.0.1:43117", "", "http://127.0.0.1:43117"}, true, true},
-      {"WebSocket with cookie only", {"/ws", "127.0.0.1:43117", cookie, "http://127.0.0.1:43117"}, true, true},
-      {"WebSocket from foreign origin", {"/ws?" + token, "127.0.0.1:43117", "", "http://evil.example"}, true, false},
-      {"WebSocket from another port", {"/ws?" + token, "127.0.0.1:43117", "", "http://127.0.0.1:9999"}, true, false},
-      {"WebSocket without Origin", {"/ws?" + token}, true, false},
+      {"token in the query", make_request("/?" + token), false, true},
+      {"token among other parameters", make_request("/ws?a=1&" + token + "&b=2"), false, true},
+      {"token in the cookie", make_request("/assets/x.js", "127.0.0.1:43117", "theme=dark; " + cookie), false, true},
+      {"missing token", make_request("/"), false, false},
+      {"wrong token", make_request("/?token=0123456789abcdef0123456789abcdee"), false, false},
+      {"token prefix only", make_request("/?token=0123456789abcdef"), false, false},
+      {"empty token", make_request("/?token="), false, false},
+      {"cookie of another port", make_request("/", "127.0.0.1:43117", "quorvane_token_43118=" + kServer.token), false, false},
+      {"foreign Host", make_request("/?" + token, "evil.example:43117"), false, false},
+      {"localhost is another name", make_request("/?" + token, "localhost:43117"), false, false},
+      {"Host without the port", make_request("/?" + token, "127.0.0.1"), false, false},
+      {"no Host at all", make_request("/?" + token, ""), false, false},
+      {"WebSocket from own origin", make_request("/ws?" + token, "127.0.0.1:43117", "", "http://127.0.0.1:43117"), true, true},
+      {"WebSocket with cookie only", make_request("/ws", "127.0.0.1:43117", cookie, "http://127.0.0.1:43117"), true, true},
+      {"WebSocket from foreign origin", make_request("/ws?" + token, "127.0.0.1:43117", "", "http://evil.example"), true, false},
+      {"WebSocket from another port", make_request("/ws?" + token, "127.0.0.1:43117", "", "http://127.0.0.1:9999"), true, false},
+      {"WebSocket without Origin", make_request("/ws?" + token), true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(request_allowed(kServer, make_request(c.request), c.websocket), c.allowed);
+    EXPECT_EQ(request_allowed(kServer, c.request, c.websocket), c.allowed);
   }
 }
 
 TEST(LoopbackAccess, RefusedRequestGets403AndNoCookie) {
   const EmbeddedAsset none[] = {{"/index.html", "text/html", nullptr, 0, 0}};
-  const HttpResponse response = handle_http_request(kServer, none, make_request({"/?token=nope"}));
+  const HttpResponse response = handle_http_request(kServer, none, make_request("/?token=nope"));
   EXPECT_EQ(response.result(), http::status::forbidden);
   EXPECT_EQ(response.find(http::field::set_cookie), response.end());
   EXPECT_EQ(response.body().find("html"), std::string::npos);
 }
 
 TEST(LoopbackAccess, FirstPageLoadSetsTheCookieThatLetsLaterRequestsIn) {
-  const HttpResponse first = handle_http_request(kServer, {}, make_request({"/?token=" + kServer.token}));
+  const HttpResponse first = handle_http_request(kServer, {}, make_request("/?token=" + kServer.token));
   ASSERT_EQ(first.result(), http::status::ok);
   const std::string set_cookie{first[http::field::set_cookie]};
   EXPECT_EQ(set_cookie.rfind("quorvane_token_43117=" + kServer.token + ";", 0), 0u) << set_cookie;
@@ -78,17 +72,17 @@ TEST(LoopbackAccess, FirstPageLoadSetsTheCookieThatLetsLaterRequestsIn) {
   EXPECT_EQ(first[http::field::content_type], "text/html");
 
   const std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
-  const HttpResponse later = handle_http_request(kServer, {}, make_request({"/deep/route", "127.0.0.1:43117", cookie}));
+  const HttpResponse later = handle_http_request(kServer, {}, make_request("/deep/route", "127.0.0.1:43117", cookie));
   EXPECT_EQ(later.result(), http::status::ok);
   EXPECT_EQ(later.find(http::field::set_cookie), later.end());
 }
 
 TEST(LoopbackAccess, OnlyGetAndHeadAreServed) {
-  HttpRequest post = make_request({"/?token=" + kServer.token});
+  HttpRequest post = make_request("/?token=" + kServer.token);
   post.method(http::verb::post);
   EXPECT_EQ(handle_http_request(kServer, {}, post).result(), http::status::method_not_allowed);
 
-  HttpRequest head = make_request({"/?token=" + kServer.token});
+  HttpRequest head = make_request("/?token=" + kServer.token);
   head.method(http::verb::head);
   const HttpResponse response = handle_http_request(kServer, {}, head);
   EXPECT_EQ(response.result(), http::status::ok);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include "commands/process_locator.hpp"
 #include "commands/read_players.hpp"
 #include "reader/image_source.hpp"
 
@@ -39,6 +40,7 @@ class ImageLocator final : public GameLocator {
   std::filesystem::path path_;
 };
 
+#if defined(_WIN32)
 // Until the process on this platform can be read: the game is never found.
 class AbsentGameLocator final : public GameLocator {
  public:
@@ -47,12 +49,17 @@ class AbsentGameLocator final : public GameLocator {
     return std::unexpected(std::string(kNotRunningText));
   }
 };
+#endif
 
 }  // namespace
 
 std::unique_ptr<GameLocator> make_game_locator(const std::optional<std::filesystem::path>& image) {
   if (image) return std::make_unique<ImageLocator>(*image);
+#if defined(_WIN32)
   return std::make_unique<AbsentGameLocator>();
+#else
+  return std::make_unique<ProcessLocator>();
+#endif
 }
 
 }  // namespace quorvane::commands

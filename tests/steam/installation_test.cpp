@@ -1,7 +1,6 @@
 #include "steam/installation.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
@@ -123,25 +122,12 @@ TEST(DiscoverInstallation, UnreadableListLeavesOnlyTheSteamRoot) {
   EXPECT_EQ(discover_installation_at(root + "/missing"), std::nullopt);
 }
 
-// Runs with HOME pointed at a temporary folder and puts the old value back afterwards.
 class SteamRootUnderHome : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* home = std::getenv("HOME")) saved_ = home;
-    ::setenv("HOME", home_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("HOME", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-  }
   void make_folder(const std::string& relative) { std::filesystem::create_directories(home_.path() / relative); }
   std::string at_home(const std::string& relative) const { return (home_.path() / relative).string(); }
 
-  TempDir home_;
-  std::optional<std::string> saved_;
+  testing::TempHome home_;
 };
 
 TEST_F(SteamRootUnderHome, FirstExistingRootWins) {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -28,5 +29,20 @@ std::filesystem::path TempDir::write(const std::filesystem::path& relative, std:
   if (!out) throw std::runtime_error("cannot write " + target.string());
   return target;
 }
+
+TempHome::TempHome() {
+  if (const char* home = std::getenv("HOME")) saved_ = home;
+  set_home(path());
+}
+
+TempHome::~TempHome() {
+  if (saved_) {
+    ::setenv("HOME", saved_->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
+
+void TempHome::set_home(const std::filesystem::path& home) const { ::setenv("HOME", home.c_str(), 1); }
 
 }  // namespace quorvane::testing

@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvane::testing {
@@ -20,6 +22,18 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A temporary folder that stands as HOME for the scope; the previous HOME comes back afterwards.
+class TempHome : public TempDir {
+ public:
+  TempHome();
+  ~TempHome();
+  // Points HOME somewhere else below the folder (for names the folder itself cannot have).
+  void set_home(const std::filesystem::path& path) const;
+
+ private:
+  std::optional<std::string> saved_;
 };
 
 }  // namespace quorvane::testing

@@ -1,12 +1,54 @@
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
+#include "bridge/loopback_app.hpp"
 #include "cli/cli.hpp"
 
 namespace quorvane::cli {
 
-int cmd_serve(std::span<const std::string_view>) {
-  std::fputs("quorvane serve: not available in this build yet\n", stderr);
+namespace {
+
+int usage(const std::string& problem) {
+  std::fprintf(stderr, "quorvane serve: %s\nusage: quorvane serve [--port N] [--image FILE] [--no-open]\n",
+               problem.c_str());
   return 2;
+}
+
+}  // namespace
+
+int cmd_serve(std::span<const std::string_view> args) {
+  bridge::LoopbackAppOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--no-open") {
+      options.open_browser = false;
+    } else if (arg == "--port" || arg == "--image") {
+      if (i + 1 >= args.size()) return usage(std::string{arg} + " needs a value");
+      const std::string_view value = args[++i];
+      if (arg == "--image") {
+        options.image = std::filesystem::path{value};
+        continue;
+      }
+      unsigned short port = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+      if (error != std::errc{} || end != value.data() + value.size()) {
+        return usage("--port takes a number from 0 to 65535, not \"" + std::string{value} + "\"");
+      }
+      options.port = port;
+    } else {
+      return usage("unknown argument \"" + std::string{arg} + "\"");
+    }
+  }
+  if (options.image) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*options.image, error)) {
+      std::fprintf(stderr, "quorvane serve: cannot read the memory image %s: no such file\n", options.image->c_str());
+      return 1;
+    }
+  }
+  return bridge::run_loopback_app(options);
 }
 
 }  // namespace quorvane::cli

@@ -1,0 +1,35 @@
+#pragma once
+// Everything the front end may invoke, whichever transport carries it: the process service's
+// "restart" and "exit", then the three back-end commands of the dispatcher.
+#include <boost/asio/thread_pool.hpp>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "bridge/command_handler.hpp"
+#include "bridge/dispatcher.hpp"
+#include "bridge/process_service.hpp"
+
+namespace quorvane::bridge {
+
+class AppCommands {
+ public:
+  // end_loop asks the transport to end its event loop (exit or restart).
+  AppCommands(std::shared_ptr<EventEmitter> emitter, std::optional<std::filesystem::path> image,
+              std::function<void(EndRequest)> end_loop);
+  // Waits for reads still running; their answers go nowhere.
+  ~AppCommands();
+  AppCommands(const AppCommands&) = delete;
+  AppCommands& operator=(const AppCommands&) = delete;
+
+  const std::vector<CommandHandler>& handlers() const { return handlers_; }
+
+ private:
+  boost::asio::thread_pool pool_;
+  Dispatcher dispatcher_;
+  std::vector<CommandHandler> handlers_;
+};
+
+}  // namespace quorvane::bridge

@@ -1,0 +1,92 @@
+// Real parts for the end-to-end tests: the built program, synthetic memory images from
+// quorvane-mkimage, and Debian's Chromium driven headless through playwright-core (never a
+// downloaded browser).
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type BrowserContext } from "playwright-core";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const buildDir = resolve(process.env.QUORVANE_BUILD_DIR ?? join(here, "..", "..", "build"));
+export const quorvane = join(buildDir, "quorvane");
+const chromiumPath = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
+
+export const scratch = mkdtempSync(join(tmpdir(), "quorvane-e2e-"));
+process.on("exit", () => rmSync(scratch, { recursive: true, force: true }));
+
+export function makeImage(players: number, seed: number): string {
+  const path = join(scratch, `players-${players}-${seed}.qvmem`);
+  const made = spawnSync(
+    join(buildDir, "quorvane-mkimage"),
+    ["--players", String(players), "--seed", String(seed), "-o", path],
+    { encoding: "utf8" },
+  );
+  if (made.status !== 0) throw new Error(`quorvane-mkimage failed: ${made.stderr}`);
+  return path;
+}
+
+// What the command line reads from the same image: byte for byte what the bridge sends.
+export function readWithCli(image: string): unknown {
+  const read = spawnSync(quorvane, ["read", "--image", image], {
+    encoding: "utf8",
+    maxBuffer: 1 << 30,
+  });
+  if (read.status !== 0) throw new Error(`quorvane read failed: ${read.stderr}`);
+  return JSON.parse(read.stdout);
+}
+
+export interface Served {
+  url: string;
+  process: ChildProcess;
+  exited: Promise<number | null>;
+  stop(): Promise<void>;
+}
+
+// Starts `quorvane serve --no-open` and waits for the address it prints.
+export function serve(args: string[] = []): Promise<Served> {
+  const child = spawn(quorvane, ["serve", "--no-open", ...args], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
+  let stderr = "";
+  child.stderr!.on("data", (chunk) => (stderr += String(chunk)));
+  return new Promise((done, fail) => {
+    let out = "";
+    const onData = (chunk: Buffer) => {
+      out += String(chunk);
+      const match = /^(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})$/m.exec(out);
+      if (!match) return;
+      child.stdout!.off("data", onData);
+      done({
+        url: match[1],
+        process: child,
+        exited,
+        stop: async () => {
+          if (child.exitCode === null) child.kill("SIGTERM");
+          await exited;
+        },
+      });
+    };
+    child.stdout!.on("data", onData);
+    void exited.then((code) =>
+      fail(new Error(`quorvane serve ended (${code}) before serving: ${stderr}`)),
+    );
+  });
+}
+
+export async function launchBrowser(): Promise<BrowserContext> {
+  return chromium.launchPersistentContext(mkdtempSync(join(scratch, "profile-")), {
+    executablePath: chromiumPath,
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
+  });
+}

@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <expected>
-#include <utility>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <new>
+#include <exception>
+#include <expected>
+#include <utility>
 
 #include "reader/game_process.hpp"
 #include "reader/proc_maps.hpp"
@@ -168,10 +168,8 @@ std::string open_failure_text(std::uint32_t pid, int error, std::string_view pro
 
 std::expected<std::unique_ptr<GameProcess>, std::string> open_game_process(std::uint32_t pid) {
   Fd dir(::open(proc_dir(pid).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return std::unexpected(open_failure_text(pid, errno, own_program(), ptrace_scope()));
-  if (const int refused = probe_access(pid, dir.get()); refused != 0) {
-    return std::unexpected(open_failure_text(pid, refused, own_program(), ptrace_scope()));
-  }
+  const int refused = dir.get() < 0 ? errno : probe_access(pid, dir.get());
+  if (refused != 0) return std::unexpected(open_failure_text(pid, refused, own_program(), ptrace_scope()));
   return std::unique_ptr<GameProcess>(new GameProcess(pid, dir.release()));
 }
 
@@ -188,7 +186,7 @@ std::optional<Bytes> GameProcess::read(std::uint64_t address, std::uint64_t leng
   Bytes buffer;
   try {
     buffer.resize(length);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // no memory for a length this large
     return std::nullopt;
   }
   if (!read_into(address, buffer)) return std::nullopt;

@@ -72,20 +72,36 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// How to start a program in a new pid namespace here: directly as root, or inside a new user
+// namespace otherwise. Empty when neither works.
+const std::vector<std::string>& unshare_prefix() {
+  static const std::vector<std::string> prefix = [] {
+    for (std::vector<std::string> candidate :
+         {std::vector<std::string>{"unshare", "--pid", "--fork", "--mount-proc"},
+          std::vector<std::string>{"unshare", "--user", "--map-root-user", "--pid", "--fork", "--mount-proc"}}) {
+      auto probe = candidate;
+      probe.push_back("true");
+      if (run_program(probe).status == 0) return candidate;
+    }
+    return std::vector<std::string>{};
+  }();
+  return prefix;
+}
+
 // The shell script runs as the first process of a new pid namespace; its arguments are $1, $2, ….
 ProgramResult in_fresh_pid_namespace(const std::string& script, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"unshare", "--pid", "--fork", "--mount-proc", "sh", "-c", script, "sh"};
+  std::vector<std::string> argv = unshare_prefix();
+  for (const std::string part : {"sh", "-c"}) argv.push_back(part);
+  argv.push_back(script);
+  argv.push_back("sh");
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return run_program(argv);
 }
 
-bool pid_namespaces_available() {
-  static const bool available = in_fresh_pid_namespace("exit 0", {}).status == 0;
-  return available;
-}
+bool pid_namespaces_available() { return !unshare_prefix().empty(); }
 
 #define REQUIRE_PID_NAMESPACE()                                                                  \
-  if (!pid_namespaces_available()) GTEST_SKIP() << "unshare --pid --fork --mount-proc is not available here"
+  if (!pid_namespaces_available()) GTEST_SKIP() << "no way to start a fresh pid namespace here (unshare)"
 
 // Starts the stand-in in the namespace and waits until it has its players in place; "$@" after
 // the first six arguments are left for the rest of the script.

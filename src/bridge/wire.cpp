@@ -1,56 +1,205 @@
 #include "bridge/wire.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
+#include "reader/memory_hints.hpp"
 #include "reader/text.hpp"
 
 namespace quorvane::bridge {
 namespace {
 
-// Serialised size of a typical record, so that a whole array is written into one allocation.
-constexpr std::size_t kRecordSizeHint = 1400;
+// Bytes of the UTF-8 text that can be copied without a second look.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
 
-template <class Integer>
-void append_int(std::string& out, Integer value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
+// True when none of the eight bytes of word needs a second look: all are in 0x20…0x7F and none is
+// a quotation mark or a backslash. Lets the common run of plain text go eight bytes at a time.
+constexpr bool plain_word(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t special = (word & kHighs) | ((word - 0x20 * kOnes) & ~word & kHighs) |
+                                has_zero(word ^ ('"' * kOnes)) | has_zero(word ^ ('\\' * kOnes));
+  return special == 0;
 }
 
-bool needs_care(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c >= 0x80; }
+// The widest any input byte can become: \u00xx.
+constexpr std::size_t kEscapeWidth = 6;
+constexpr std::size_t kMaxDigits = 20;  // an unsigned 64-bit number; a signed 16-bit one is shorter
 
-void append_escaped(std::string& out, unsigned char c) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    default: {
-      const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      out.append(escape, sizeof escape);
+std::size_t string_bound(std::string_view text) { return text.size() * kEscapeWidth + 2; }
+
+std::size_t map_bound(const reader::ByteMap& map) {
+  std::size_t bound = 2;
+  for (const auto& entry : map) bound += string_bound(entry.name) + 5;  // ':', three digits, ','
+  return bound;
+}
+
+// Everything of a record except its texts and maps, numbers at their widest: comfortably below.
+constexpr std::size_t kRecordFixedBound = 512;
+
+std::size_t record_bound(const reader::PlayerRecord& r) {
+  return kRecordFixedBound + map_bound(r.attrs) + map_bound(r.hidden) + (r.name ? string_bound(*r.name) : 4);
+}
+
+// Writes into space reserved beforehand; the bounds above guarantee that it fits.
+class Cursor {
+ public:
+  explicit Cursor(char* at) : at_(at) {}
+  char* at() const { return at_; }
+
+  void put(char c) { *at_++ = c; }
+  template <std::size_t N>
+  void literal(const char (&text)[N]) {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
+  }
+  void raw(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  template <class Integer>
+  void number(Integer value) {
+    at_ = std::to_chars(at_, at_ + kMaxDigits, value).ptr;
+  }
+
+  void string(std::string_view text) {
+    put('"');
+    for (std::size_t i = 0; i < text.size();) {
+      if (text.size() - i >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (plain_word(word)) {
+          std::memcpy(at_, &word, 8);
+          at_ += 8;
+          i += 8;
+          continue;
+        }
+      }
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (kPlain[c]) {
+        put(static_cast<char>(c));
+        ++i;
+      } else if (c >= 0x80) {
+        const auto step = reader::text::next_utf8(text, i);
+        if (step.valid) {
+          raw(text.substr(i, step.length));
+        } else {
+          literal("\xEF\xBF\xBD");  // U+FFFD for the one offending byte
+        }
+        i += step.length;
+      } else {
+        escape(c);
+        ++i;
+      }
+    }
+    put('"');
+  }
+
+  void map(const reader::ByteMap& entries) {
+    put('{');
+    bool first = true;
+    for (const auto& [name, value] : entries) {
+      if (!first) put(',');
+      first = false;
+      string(name);
+      put(':');
+      number(value);
+    }
+    put('}');
+  }
+
+  void record(const reader::PlayerRecord& r) {
+    literal("{\"index\":");
+    number(r.index);
+    literal(",\"uid\":");
+    number(r.uid);
+    literal(",\"attrs\":");
+    map(r.attrs);
+    literal(",\"positions\":[");
+    for (std::size_t i = 0; i < r.positions.size(); ++i) {
+      if (i != 0) put(',');
+      number(r.positions[i]);
+    }
+    literal("],\"ca\":");
+    number(r.ca);
+    literal(",\"pa\":");
+    number(r.pa);
+    literal(",\"name\":");
+    if (r.name) {
+      string(*r.name);
+    } else {
+      literal("null");
+    }
+    literal(",\"value\":");
+    number(r.value);
+    literal(",\"height\":");
+    number(r.height);
+    literal(",\"rep_world\":");
+    number(r.rep_world);
+    literal(",\"rep_home\":");
+    number(r.rep_home);
+    literal(",\"rep_current\":");
+    number(r.rep_current);
+    literal(",\"birth_year\":");
+    number(r.birth_year);
+    literal(",\"birth_month\":");
+    number(r.birth_month);
+    literal(",\"age\":");
+    number(r.age);
+    literal(",\"foot_left\":");
+    number(r.foot_left);
+    literal(",\"foot_right\":");
+    number(r.foot_right);
+    literal(",\"hidden\":");
+    map(r.hidden);
+    put('}');
+  }
+
+ private:
+  void escape(unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+      case '"': literal("\\\""); return;
+      case '\\': literal("\\\\"); return;
+      case '\b': literal("\\b"); return;
+      case '\f': literal("\\f"); return;
+      case '\n': literal("\\n"); return;
+      case '\r': literal("\\r"); return;
+      case '\t': literal("\\t"); return;
+      default:
+        literal("\\u00");
+        put(kHex[c >> 4]);
+        put(kHex[c & 0xF]);
     }
   }
+
+  char* at_;
+};
+
+// Reserves `bound` bytes past the end of out, lets write fill them through a cursor and keeps
+// what it wrote. The string grows geometrically, so record-by-record appends stay linear.
+template <class Write>
+void append_within(std::string& out, std::size_t bound, Write&& write) {
+  const std::size_t old = out.size();
+  out.resize_and_overwrite(old + bound, [&](char* buffer, std::size_t) {
+    Cursor cursor(buffer + old);
+    write(cursor);
+    return static_cast<std::size_t>(cursor.at() - buffer);
+  });
 }
 
-void append_byte_map(std::string& out, const reader::ByteMap& map) {
-  out += '{';
-  bool first = true;
-  for (const auto& [name, value] : map) {
-    if (!first) out += ',';
-    first = false;
-    append_json_string(out, name);
-    out += ':';
-    append_int(out, value);
-  }
-  out += '}';
-}
+// A typical record's size, so that an array of them is written into one allocation.
+constexpr std::size_t kRecordSizeHint = 1300;
 
 void append_players(std::string& out, std::span<const reader::PlayerRecord> players) {
-  out.reserve(out.size() + players.size() * kRecordSizeHint);
+  out.reserve(out.size() + players.size() * kRecordSizeHint + 2);
+  reader::prefer_large_pages(out.data() + out.size(), out.capacity() - out.size());
   out += '[';
   for (std::size_t i = 0; i < players.size(); ++i) {
     if (i != 0) out += ',';
@@ -62,87 +211,20 @@ void append_players(std::string& out, std::span<const reader::PlayerRecord> play
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  std::size_t run = 0;  // start of the stretch that can be copied as it is
-  for (std::size_t at = 0; at < text.size();) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (!needs_care(c)) {
-      ++at;
-      continue;
-    }
-    if (c >= 0x80) {
-      const auto step = reader::text::next_utf8(text, at);
-      if (step.valid) {
-        at += step.length;
-        continue;
-      }
-    }
-    out.append(text, run, at - run);
-    if (c >= 0x80) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      append_escaped(out, c);
-    }
-    run = ++at;
-  }
-  out.append(text, run, text.size() - run);
-  out += '"';
+  append_within(out, string_bound(text), [&](Cursor& cursor) { cursor.string(text); });
 }
 
-void append_json(std::string& out, const reader::PlayerRecord& r) {
-  out += "{\"index\":";
-  append_int(out, r.index);
-  out += ",\"uid\":";
-  append_int(out, r.uid);
-  out += ",\"attrs\":";
-  append_byte_map(out, r.attrs);
-  out += ",\"positions\":[";
-  for (std::size_t i = 0; i < r.positions.size(); ++i) {
-    if (i != 0) out += ',';
-    append_int(out, r.positions[i]);
-  }
-  out += "],\"ca\":";
-  append_int(out, r.ca);
-  out += ",\"pa\":";
-  append_int(out, r.pa);
-  out += ",\"name\":";
-  if (r.name) {
-    append_json_string(out, *r.name);
-  } else {
-    out += "null";
-  }
-  out += ",\"value\":";
-  append_int(out, r.value);
-  out += ",\"height\":";
-  append_int(out, r.height);
-  out += ",\"rep_world\":";
-  append_int(out, r.rep_world);
-  out += ",\"rep_home\":";
-  append_int(out, r.rep_home);
-  out += ",\"rep_current\":";
-  append_int(out, r.rep_current);
-  out += ",\"birth_year\":";
-  append_int(out, r.birth_year);
-  out += ",\"birth_month\":";
-  append_int(out, r.birth_month);
-  out += ",\"age\":";
-  append_int(out, r.age);
-  out += ",\"foot_left\":";
-  append_int(out, r.foot_left);
-  out += ",\"foot_right\":";
-  append_int(out, r.foot_right);
-  out += ",\"hidden\":";
-  append_byte_map(out, r.hidden);
-  out += '}';
+void append_json(std::string& out, const reader::PlayerRecord& record) {
+  append_within(out, record_bound(record), [&](Cursor& cursor) { cursor.record(record); });
 }
 
 void append_json(std::string& out, const ReadProgress& progress) {
   out += "{\"phase\":";
   append_json_string(out, progress.phase);
   out += ",\"done\":";
-  append_int(out, progress.done);
+  out += std::to_string(progress.done);
   out += ",\"total\":";
-  append_int(out, progress.total);
+  out += std::to_string(progress.total);
   out += '}';
 }
 
@@ -160,7 +242,7 @@ void append_json(std::string& out, const ReadResult& result) {
   out += ",\"currency\":";
   append_json_string(out, result.currency);
   out += ",\"count\":";
-  append_int(out, static_cast<std::uint64_t>(result.players.size()));
+  out += std::to_string(result.players.size());
   out += '}';
 }
 

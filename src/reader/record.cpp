@@ -14,35 +14,50 @@ namespace quorvane::reader {
 
 // ---- ByteMap ---------------------------------------------------------------------------------
 
-namespace {
-bool entry_before(const ByteMap::Entry& entry, std::string_view name) { return entry.name < name; }
-}  // namespace
-
-ByteMap::ByteMap(std::initializer_list<Entry> entries) {
-  for (const auto& entry : entries) insert_or_assign(entry.name, entry.value);
+ByteMap::ByteMap(std::initializer_list<std::pair<std::string_view, std::uint8_t>> entries) {
+  for (const auto& [name, value] : entries) insert_or_assign(name, value);
 }
 
-void ByteMap::insert_or_assign(std::string_view name, std::uint8_t value) {
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), name, entry_before);
-  if (at != entries_.end() && at->name == name) {
-    at->value = value;
-    return;
-  }
-  entries_.insert(at, Entry{std::string(name), value});
+ByteMap::ByteMap(std::shared_ptr<const Names> names, std::span<const std::uint8_t> values) {
+  if (!names) return;
+  const std::size_t n = std::min({names->size(), values.size(), kCapacity});
+  if (n < names->size()) names = std::make_shared<const Names>(names->begin(), names->begin() + static_cast<std::ptrdiff_t>(n));
+  names_ = std::move(names);
+  std::copy_n(values.begin(), n, values_.begin());
 }
 
-void ByteMap::append_sorted(std::string_view name, std::uint8_t value) {
-  if (entries_.empty() || entries_.back().name < name) {
-    entries_.push_back(Entry{std::string(name), value});
-  } else {
-    insert_or_assign(name, value);
+bool ByteMap::insert_or_assign(std::string_view name, std::uint8_t value) {
+  const Names empty;
+  const Names& names = names_ ? *names_ : empty;
+  const auto at = std::lower_bound(names.begin(), names.end(), name);
+  const auto i = static_cast<std::size_t>(at - names.begin());
+  if (at != names.end() && *at == name) {
+    values_[i] = value;
+    return true;
   }
+  if (names.size() == kCapacity) return false;
+  // The name list is shared and immutable; a new name gets this map a list of its own.
+  auto grown = std::make_shared<Names>(names);
+  grown->insert(grown->begin() + static_cast<std::ptrdiff_t>(i), std::string(name));
+  std::copy_backward(values_.begin() + static_cast<std::ptrdiff_t>(i),
+                     values_.begin() + static_cast<std::ptrdiff_t>(names.size()),
+                     values_.begin() + static_cast<std::ptrdiff_t>(names.size() + 1));
+  values_[i] = value;
+  names_ = std::move(grown);
+  return true;
 }
 
 std::optional<std::uint8_t> ByteMap::get(std::string_view name) const {
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), name, entry_before);
-  if (at == entries_.end() || at->name != name) return std::nullopt;
-  return at->value;
+  if (!names_) return std::nullopt;
+  const auto at = std::lower_bound(names_->begin(), names_->end(), name);
+  if (at == names_->end() || *at != name) return std::nullopt;
+  return values_[static_cast<std::size_t>(at - names_->begin())];
+}
+
+bool operator==(const ByteMap& a, const ByteMap& b) {
+  if (a.size() != b.size()) return false;
+  if (a.names_ != b.names_ && a.size() != 0 && *a.names_ != *b.names_) return false;
+  return std::equal(a.values_.begin(), a.values_.begin() + static_cast<std::ptrdiff_t>(a.size()), b.values_.begin());
 }
 
 // ---- Attribute layout ------------------------------------------------------------------------
@@ -69,26 +84,21 @@ constexpr std::size_t kBirthYearAfter = 130;
 constexpr std::size_t kBirthMonthAfter = 134;
 
 // The hidden bytes lie in element order; the map wants key order. Each key with its byte.
-struct HiddenKey {
-  std::string_view key;
-  std::size_t byte;
-};
-constexpr std::array<HiddenKey, 8> kHiddenByKey{{
-    {"adaptability", 0},
-    {"ambition", 1},
-    {"controversy", 7},
-    {"loyalty", 2},
-    {"pressure", 3},
-    {"professionalism", 4},
-    {"sportsmanship", 5},
-    {"temperament", 6},
-}};
+constexpr std::array<std::size_t, 8> kHiddenByteByKey{0, 1, 7, 2, 3, 4, 5, 6};
+
+const std::shared_ptr<const ByteMap::Names>& hidden_names() {
+  static const auto names = std::make_shared<const ByteMap::Names>(ByteMap::Names{
+      "adaptability", "ambition", "controversy", "loyalty", "pressure", "professionalism", "sportsmanship",
+      "temperament"});
+  return names;
+}
 
 struct Layout {
   AttributeLayout by_offset;
-  // The same slots in name order, block offsets past the block left out: what the decoder walks
-  // so that every record's map is built by appending.
-  std::vector<AttributeSlot> by_name;
+  // The names every decoded record's attrs share, in name order (block offsets past the block left
+  // out), and the block offset of each.
+  std::shared_ptr<const ByteMap::Names> names;
+  std::vector<std::size_t> offsets_by_name;
 };
 
 [[noreturn]] void layout_invariant_broken(const char* what) {
@@ -111,11 +121,18 @@ Layout parse_layout() {
   }
   std::stable_sort(layout.by_offset.begin(), layout.by_offset.end(),
                    [](const AttributeSlot& a, const AttributeSlot& b) { return a.offset < b.offset; });
+  std::vector<AttributeSlot> by_name;
   for (const auto& slot : layout.by_offset) {
-    if (slot.offset < kAttributeBlockLength) layout.by_name.push_back(slot);
+    if (slot.offset < kAttributeBlockLength) by_name.push_back(slot);
   }
-  std::sort(layout.by_name.begin(), layout.by_name.end(),
+  std::sort(by_name.begin(), by_name.end(),
             [](const AttributeSlot& a, const AttributeSlot& b) { return a.name < b.name; });
+  ByteMap::Names names;
+  for (const auto& slot : by_name) {
+    names.push_back(slot.name);
+    layout.offsets_by_name.push_back(slot.offset);
+  }
+  layout.names = std::make_shared<const ByteMap::Names>(std::move(names));
   return layout;
 }
 
@@ -149,9 +166,11 @@ std::optional<PlayerRecord> decode_record(std::span<const std::uint8_t> window, 
               record.positions.begin());
 
   const auto block = window.subspan(p - kAttributeBlockBefore, kAttributeBlockLength);
-  const auto& slots = layout().by_name;
-  record.attrs.reserve(slots.size());
-  for (const auto& slot : slots) record.attrs.append_sorted(slot.name, scale_attribute(block[slot.offset]));
+  const auto& layout_now = layout();
+  std::array<std::uint8_t, ByteMap::kCapacity> visible{};
+  const std::size_t count = std::min(layout_now.offsets_by_name.size(), visible.size());
+  for (std::size_t i = 0; i < count; ++i) visible[i] = scale_attribute(block[layout_now.offsets_by_name[i]]);
+  record.attrs = ByteMap(layout_now.names, std::span(visible).first(count));
   record.foot_left = scale_attribute(block[kFootLeftInBlock]);
   record.foot_right = scale_attribute(block[kFootRightInBlock]);
 
@@ -169,10 +188,9 @@ std::optional<PlayerRecord> decode_record(std::span<const std::uint8_t> window, 
   record.uid = load_le<std::uint32_t>(window, p + kUidAfter);
   record.name_pointer = load_le<std::uint64_t>(window, p + kNamePointerAfter);
 
-  record.hidden.reserve(kHiddenByKey.size());
-  for (const auto& [key, byte] : kHiddenByKey) {
-    record.hidden.append_sorted(key, clamp_hidden(window[p + kHiddenAfter + byte]));
-  }
+  std::array<std::uint8_t, kHiddenByteByKey.size()> hidden{};
+  for (std::size_t i = 0; i < hidden.size(); ++i) hidden[i] = clamp_hidden(window[p + kHiddenAfter + kHiddenByteByKey[i]]);
+  record.hidden = ByteMap(hidden_names(), hidden);
   return record;
 }
 

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reader/memory_source.hpp"
@@ -26,35 +28,62 @@ inline constexpr std::uint64_t kCurrentYearBeforeFirstAnchor = 452;
 inline constexpr std::size_t kPositionCount = 15;
 
 // Name → byte value, always ordered by name in byte order (so the wire form can stream it as is).
-// Flat rather than node based: a read copies tens of thousands of records, each with 53 entries.
+// The names live in one immutable list shared by every map built on it (every decoded record
+// shares the layout's list), and the values sit inline: a read copies tens of thousands of
+// records into a batch and the final list, so a record should be small and allocation-free.
 class ByteMap {
  public:
+  using Names = std::vector<std::string>;  // ascending byte order, distinct
+  static constexpr std::size_t kCapacity = 64;
+
   struct Entry {
-    std::string name;
+    std::string_view name;
     std::uint8_t value = 0;
-    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+
+  class Iterator {
+   public:
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const ByteMap* map, std::size_t at) : map_(map), at_(at) {}
+    Entry operator*() const { return {(*map_->names_)[at_], map_->values_[at_]}; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      auto before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    const ByteMap* map_ = nullptr;
+    std::size_t at_ = 0;
   };
 
   ByteMap() = default;
-  ByteMap(std::initializer_list<Entry> entries);
+  ByteMap(std::initializer_list<std::pair<std::string_view, std::uint8_t>> entries);
+  // One value per shared name, in the names' order. At most kCapacity names are used.
+  ByteMap(std::shared_ptr<const Names> names, std::span<const std::uint8_t> values);
 
-  void insert_or_assign(std::string_view name, std::uint8_t value);
+  // False, and nothing changes, when the name is new and the map already holds kCapacity entries.
+  bool insert_or_assign(std::string_view name, std::uint8_t value);
   std::optional<std::uint8_t> get(std::string_view name) const;
   bool contains(std::string_view name) const { return get(name).has_value(); }
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  std::size_t size() const { return names_ ? names_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
 
-  // For builders that already produce entries in name order (the decoder): appends without a search.
-  // The caller keeps the order; a name out of order is inserted where it belongs instead.
-  void reserve(std::size_t n) { entries_.reserve(n); }
-  void append_sorted(std::string_view name, std::uint8_t value);
-
-  friend bool operator==(const ByteMap&, const ByteMap&) = default;
+  // Same names with the same values, wherever the name lists live.
+  friend bool operator==(const ByteMap& a, const ByteMap& b);
 
  private:
-  std::vector<Entry> entries_;
+  std::shared_ptr<const Names> names_;
+  std::array<std::uint8_t, kCapacity> values_{};
 };
 
 struct PlayerRecord {

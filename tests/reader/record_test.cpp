@@ -126,7 +126,7 @@ TEST(DecodeRecord, AttributesAreExactlyTheLayoutNamesInByteOrder) {
   const auto record = decode(plain_element());
   ASSERT_TRUE(record.has_value());
   std::vector<std::string> names;
-  for (const auto& entry : record->attrs) names.push_back(entry.name);
+  for (const auto& entry : record->attrs) names.emplace_back(entry.name);
   std::vector<std::string> expected;
   for (const auto& attribute : fixtures::kAttributeBytes) expected.emplace_back(attribute.name);
   std::sort(expected.begin(), expected.end());  // std::string orders by unsigned byte
@@ -175,9 +175,37 @@ TEST(DecodeRecord, HiddenKeysFollowTheElementOrderAndListInKeyOrder) {
                          {"professionalism", 15}, {"sportsmanship", 16}, {"temperament", 17}, {"controversy", 18}};
   EXPECT_EQ(record->hidden, expected);
   std::vector<std::string> keys;
-  for (const auto& entry : record->hidden) keys.push_back(entry.name);
+  for (const auto& entry : record->hidden) keys.emplace_back(entry.name);
   EXPECT_EQ(keys, (std::vector<std::string>{"adaptability", "ambition", "controversy", "loyalty", "pressure",
                                             "professionalism", "sportsmanship", "temperament"}));
+}
+
+TEST(ByteMap, KeepsNamesInByteOrderAndComparesByContent) {
+  ByteMap map{{"b", 2}, {"a", 1}};
+  EXPECT_TRUE(map.insert_or_assign("B", 3));
+  EXPECT_TRUE(map.insert_or_assign("a", 9));
+  std::vector<std::pair<std::string, int>> seen;
+  for (const auto& [name, value] : map) seen.emplace_back(name, value);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"B", 3}, {"a", 9}, {"b", 2}}));
+  EXPECT_EQ(map.get("b"), 2);
+  EXPECT_EQ(map.get("c"), std::nullopt);
+
+  // A copy shares the names until it gains one of its own; the original is untouched.
+  ByteMap copy = map;
+  EXPECT_EQ(copy, map);
+  EXPECT_TRUE(copy.insert_or_assign("c", 4));
+  EXPECT_NE(copy, map);
+  EXPECT_EQ(map.size(), 3u);
+  EXPECT_EQ(copy.size(), 4u);
+  EXPECT_NE((ByteMap{{"a", 1}}), (ByteMap{{"b", 1}}));
+  EXPECT_EQ(ByteMap{}, ByteMap{});
+
+  ByteMap full;
+  for (std::size_t i = 0; i < ByteMap::kCapacity; ++i) EXPECT_TRUE(full.insert_or_assign("k" + std::to_string(100 + i), 1));
+  EXPECT_FALSE(full.insert_or_assign("new", 1));
+  EXPECT_TRUE(full.insert_or_assign("k100", 7));
+  EXPECT_EQ(full.size(), ByteMap::kCapacity);
+  EXPECT_EQ(full.get("k100"), 7);
 }
 
 TEST(AttributeLayout, IsSortedByOffsetAndTheSameObjectForEveryThread) {

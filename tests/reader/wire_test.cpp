@@ -74,6 +74,26 @@ TEST(WireRecord, NamesAreStandardJsonStrings) {
   }
 }
 
+TEST(WireRecord, EscapesWhereverTheCharacterStands) {
+  // Long plain stretches are copied in blocks; a special character must be caught at any offset.
+  const std::pair<std::string, std::string> specials[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {std::string(1, '\0'), "\\u0000"}, {"\x1f", "\\u001f"},
+      {" ", " "},        {"\x7f", "\x7f"},   {"é", "é"},                              {"\xff", "\uFFFD"},
+  };
+  for (const auto& [raw, escaped] : specials) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      const std::string plain = "abcdefghijklmnopq";
+      std::string text = plain;
+      text.insert(at, raw);
+      std::string expected = plain;
+      expected.insert(at, escaped);
+      std::string out;
+      append_json_string(out, text);
+      EXPECT_EQ(out, "\"" + expected + "\"") << "at " << at;
+    }
+  }
+}
+
 TEST(WireRecord, ParsesBackToTheSameValues) {
   auto record = small_record();
   record.name = "Ann \"Q\" Lee";

@@ -6,7 +6,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 FRONTEND := frontend
 
-.PHONY: all deps build frontend-build cpp-build test test-cpp test-asan test-frontend demo bench clean
+.PHONY: all deps build frontend-build cpp-build test test-cpp test-asan test-frontend test-e2e demo bench clean
 
 all: build
 
@@ -26,6 +26,7 @@ test: deps
 	$(MAKE) build
 	$(MAKE) test-frontend
 	$(MAKE) test-cpp
+	$(MAKE) test-e2e
 	$(MAKE) test-asan
 
 test-cpp:
@@ -40,9 +41,22 @@ test-asan:
 test-frontend:
 	cd $(FRONTEND) && npm run typecheck && npm test
 
+# The served page in Debian's Chromium (headless, fresh profile). The desktop window's test runs
+# the program on its own Xvfb as part of test-cpp.
+test-e2e:
+	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run e2e
+
+DEMO_IMAGE := demo/demo.qvmem
+
+$(DEMO_IMAGE):
+	mkdir -p $(dir $@)
+	$(BUILD)/quorvane-mkimage --players 30000 --seed 2026 -o $@
+
+# The window when there is a display; otherwise the loopback address to open in a browser.
 demo: deps
 	$(MAKE) build
-	@echo "demo: nothing to show yet"
+	$(MAKE) $(DEMO_IMAGE)
+	$(BUILD)/quorvane --image $(DEMO_IMAGE)
 
 bench: deps
 	$(MAKE) build

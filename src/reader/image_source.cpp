@@ -134,6 +134,24 @@ std::optional<std::size_t> ImageSource::read_into(std::uint64_t address, std::sp
   return out.size();
 }
 
+std::optional<std::span<const std::uint8_t>> ImageSource::view(std::uint64_t address, std::uint64_t length) {
+  // Adjacent regions are lent together only when their bytes also follow each other in the file.
+  std::optional<std::uint64_t> start;
+  std::uint64_t next = 0;
+  bool contiguous = true;
+  const bool readable = walk(address, length, [&](std::uint64_t from, std::uint64_t, std::uint64_t n) {
+    if (!start) {
+      start = from;
+    } else if (from != next) {
+      contiguous = false;
+    }
+    next = from + n;
+  });
+  if (!readable || !contiguous) return std::nullopt;
+  if (!start) return std::span<const std::uint8_t>{};
+  return file_->bytes().subspan(static_cast<std::size_t>(*start), static_cast<std::size_t>(length));
+}
+
 std::vector<MemoryRegion> ImageSource::regions() {
   std::vector<MemoryRegion> list;
   list.reserve(regions_.size());

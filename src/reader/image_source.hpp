@@ -40,6 +40,7 @@ class ImageSource final : public MemorySource {
   std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) override;
   std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out) override;
   std::vector<MemoryRegion> regions() override;
+  std::optional<std::span<const std::uint8_t>> view(std::uint64_t address, std::uint64_t length) override;
 
   // The copy behind both reads, callable without a virtual dispatch: true when every byte of
   // [address, address + out.size()) lies in readable regions (adjacent ones join) and was copied.

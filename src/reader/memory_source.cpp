@@ -16,6 +16,8 @@ std::optional<std::size_t> MemorySource::read_into(std::uint64_t address, std::s
   return n;
 }
 
+std::optional<std::span<const std::uint8_t>> MemorySource::view(std::uint64_t, std::uint64_t) { return std::nullopt; }
+
 std::optional<std::uint32_t> read_u32(MemorySource& source, std::uint64_t address) {
   std::array<std::uint8_t, 4> b{};
   const auto got = source.read_into(address, b);

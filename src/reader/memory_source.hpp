@@ -34,6 +34,12 @@ class MemorySource {
   // nothing. Scanning hundreds of megabytes in chunks and reading millions of small words would
   // otherwise allocate per call; sources that can fill a span directly override this.
   virtual std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out);
+
+  // All of [address, address + length) lent without a copy, when the source already holds those
+  // bytes side by side in its own memory (a mapped image); nothing otherwise, and the caller reads
+  // instead. The span stays valid while the source lives. A search through a whole image then
+  // costs no more than looking at its bytes once. Sources over another process never lend.
+  virtual std::optional<std::span<const std::uint8_t>> view(std::uint64_t address, std::uint64_t length);
 };
 
 // Four bytes at address as little-endian; nothing when fewer than four could be read.

@@ -46,23 +46,27 @@ std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hi
     emitter.emit(bridge::kReadProgressEvent, bridge::to_json(bridge::ReadProgress{bridge::kPhaseReading, done, run->count}));
   };
 
+  // The records of the batch being gathered are the tail of players from batch_start on: a full
+  // batch is sent straight from there, and only the remainder is copied into the caller's buffer.
+  // What the caller and the front end see is the same as gathering copies in the buffer, without a
+  // second copy of every record.
+  std::size_t batch_start = 0;
   std::uint64_t processed = 0;
   for (std::uint64_t anchor = run->first; anchor >= run->first && anchor <= run->last; anchor += kElementStride) {
     if (auto record = read_element(source, anchor); record && has_position(*record) && seen.insert(record->uid).second) {
       if (auto text = read_player_name(source, record->name_pointer)) record->name = shorten_name(*text);
       record->age = player_age(record->birth_year, year);
-      batch.push_back(*record);
-      if (batch.size() >= kBatchSize) {
-        std::vector<PlayerRecord> full = std::exchange(batch, {});
-        batch.reserve(kBatchSize);
-        emitter.emit(bridge::kReadBatchEvent, bridge::to_json(bridge::ReadBatch{full}));
-      }
       players.push_back(std::move(*record));
+      if (players.size() - batch_start == kBatchSize) {
+        emitter.emit(bridge::kReadBatchEvent, bridge::to_json(bridge::ReadBatch{std::span(players).subspan(batch_start)}));
+        batch_start = players.size();
+      }
     }
     ++processed;
     if (processed % kProgressEvery == 0) emit_progress(processed);
   }
   emit_progress(processed);
+  batch.insert(batch.end(), players.begin() + static_cast<std::ptrdiff_t>(batch_start), players.end());
 
   // Indices rise along a walked run, so this is normally already in order; equal indices keep
   // their address order.

@@ -20,8 +20,8 @@ inline constexpr std::uint32_t kEarliestYear = 2024;
 inline constexpr std::uint32_t kLatestYear = 2060;
 inline constexpr std::uint32_t kFallbackYear = 2025;
 
-// Emits "read-batch" each time batch fills to kBatchSize (and replaces it with a fresh empty
-// buffer of that capacity) and "reading" progress; the remainder stays in batch for the caller.
+// Emits "read-batch" each time kBatchSize players have gathered, and "reading" progress; the
+// remainder (fewer than kBatchSize) is left in batch, which the caller passes in empty.
 // Gives every accepted record sorted by index; empty, with nothing emitted, when no run is found.
 // Never fails: unreadable or undecodable elements are skipped and still counted as examined.
 std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hint, bridge::EventEmitter& emitter,

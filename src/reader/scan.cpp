@@ -9,27 +9,20 @@
 #include <unordered_set>
 
 #include "reader/le.hpp"
+#include "reader/scan_kernels.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quorvane::reader {
 namespace {
 
 using Chunk = std::span<const std::uint8_t>;
-constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
+using kernels::find_anchor_shape;
+using kernels::find_signature;
+using kernels::kNotFound;
+using kernels::Signature;
 constexpr std::uint64_t kNoAddress = std::numeric_limits<std::uint64_t>::max();
 // The full search demands this many well-formed elements after a candidate before it walks.
 constexpr std::uint64_t kProbeCount = 31;
-
-#if defined(__SSE2__)
-__m128i load16(const std::uint8_t* p) {
-  __m128i v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-#endif
 
 std::uint32_t le32(Chunk chunk, std::size_t offset) { return load_le<std::uint32_t>(chunk, offset); }
 
@@ -39,8 +32,9 @@ std::uint64_t advance(std::uint64_t address, std::uint64_t n) {
 }
 
 // Reads every region in chunks of kChunkSize + kChunkOverlap bytes (shorter at a region's end)
-// into one reused buffer and hands each readable chunk to visit, which returns false to stop.
-// A chunk whose read fails is skipped; a short transfer is searched as far as it reached.
+// into one reused buffer, or borrows them when the source lends its bytes, and hands each readable
+// chunk to visit, which returns false to stop. A chunk whose read fails is skipped; a short
+// transfer is searched as far as it reached.
 template <typename Visit>
 void for_each_chunk(MemorySource& source, Visit&& visit) {
   constexpr std::size_t kBufferSize = kChunkSize + kChunkOverlap;
@@ -50,74 +44,17 @@ void for_each_chunk(MemorySource& source, Visit&& visit) {
       const std::uint64_t remaining = region.size - offset;
       const std::uint64_t address = region.base + offset;
       if (address < region.base) break;  // the region claims to run past the address space
-      if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
       const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kBufferSize));
-      const auto got = source.read_into(address, {buffer.get(), length});
-      if (got && !visit(address, Chunk{buffer.get(), std::min(*got, length)})) return;
+      if (const auto lent = source.view(address, length)) {
+        if (!visit(address, *lent)) return;
+      } else {
+        if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+        const auto got = source.read_into(address, {buffer.get(), length});
+        if (got && !visit(address, Chunk{buffer.get(), std::min(*got, length)})) return;
+      }
       if (remaining <= kChunkSize) break;
     }
   }
-}
-
-// First offset j >= from with chunk[j, j + 12) == signature, or kNotFound. Every byte offset
-// counts, aligned or not.
-std::size_t find_signature(Chunk chunk, std::size_t from, const std::array<std::uint8_t, 12>& signature) {
-  const std::uint8_t* p = chunk.data();
-  const std::size_t n = chunk.size();
-  std::size_t j = from;
-#if defined(__SSE2__)
-  // Compare the first and the last signature byte at sixteen offsets at once; only offsets where
-  // both agree are compared in full.
-  const __m128i first = _mm_set1_epi8(static_cast<char>(signature[0]));
-  const __m128i last = _mm_set1_epi8(static_cast<char>(signature[11]));
-  while (j + 11 + 16 <= n) {
-    const __m128i a = load16(p + j);
-    const __m128i b = load16(p + j + 11);
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    while (mask != 0) {
-      const std::size_t at = j + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (std::memcmp(p + at + 1, signature.data() + 1, 10) == 0) return at;
-      mask &= mask - 1;
-    }
-    j += 16;
-  }
-#endif
-  for (; j + 12 <= n; ++j) {
-    if (std::memcmp(p + j, signature.data(), 12) == 0) return j;
-  }
-  return kNotFound;
-}
-
-// First offset i >= from, stepping by 4 from from, whose three words have the anchor shape, or
-// kNotFound. This is the inner loop of the full search, run over every readable byte.
-std::size_t find_anchor_shape(Chunk chunk, std::size_t from) {
-  const std::uint8_t* p = chunk.data();
-  const std::size_t n = chunk.size();
-  std::size_t i = from;
-#if defined(__SSE2__)
-  // Four positions per step. Signed comparisons suffice: every accepted value is below 2^31, and
-  // words with the top bit set compare as negative and fail the lower bound.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i index_limit = _mm_set1_epi32(static_cast<int>(kMaxRecordIndex + 1));
-  const __m128i uid_limit = _mm_set1_epi32(static_cast<int>(kMaxUid + 1));
-  while (i + 24 <= n) {
-    const __m128i x = load16(p + i);
-    const __m128i y = load16(p + i + 4);
-    const __m128i z = load16(p + i + 8);
-    __m128i ok = _mm_cmpeq_epi32(y, z);
-    ok = _mm_and_si128(ok, _mm_cmpgt_epi32(y, zero));
-    ok = _mm_and_si128(ok, _mm_cmpgt_epi32(uid_limit, y));
-    ok = _mm_and_si128(ok, _mm_cmpgt_epi32(x, zero));
-    ok = _mm_and_si128(ok, _mm_cmpgt_epi32(index_limit, x));
-    const int mask = _mm_movemask_ps(_mm_castsi128_ps(ok));
-    if (mask != 0) return i + 4 * static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    i += 16;
-  }
-#endif
-  for (; i + 12 <= n; i += 4) {
-    if (is_anchor_shape(le32(chunk, i), le32(chunk, i + 4), le32(chunk, i + 8))) return i;
-  }
-  return kNotFound;
 }
 
 // The three words at address, read one by one, have the anchor shape.
@@ -164,7 +101,7 @@ std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& h
 }
 
 std::optional<RecordRun> hint_scan(MemorySource& source, const ScanHint& hint) {
-  std::array<std::uint8_t, 12> signature{};
+  Signature signature{};
   const std::array<std::uint32_t, 3> words{hint.index, hint.uid, hint.uid};
   for (std::size_t w = 0; w < words.size(); ++w) {
     for (std::size_t b = 0; b < 4; ++b) signature[4 * w + b] = static_cast<std::uint8_t>(words[w] >> (8 * b));

@@ -45,8 +45,15 @@ std::function<std::uint32_t(std::uint64_t)> with_hinted_player(std::uint64_t hin
 
 constexpr std::uint64_t kBase = 0x1000'0000;
 
-TEST(FindRecordRun, HintedArrayIsTakenWithoutTheFullSearch) {
+// Every search runs twice: over memory it must read (a process) and over memory it may borrow
+// (a mapped image).
+class Search : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(ReadOrLent, Search, ::testing::Bool(),
+                         [](const auto& param_info) { return param_info.param ? std::string("lent") : std::string("read"); });
+
+TEST_P(Search, HintedArrayIsTakenWithoutTheFullSearch) {
   FakeMemory memory;
+  memory.set_lending(GetParam());
   auto& region = memory.add_region(kBase, 12 * kMiB);
   // Indices 10351…15350; the element of index 12350 is the hinted player.
   const Array hinted = write_array(region, kBase, 4096, 10351, 5000, with_hinted_player(12350 - 10351));
@@ -55,15 +62,16 @@ TEST(FindRecordRun, HintedArrayIsTakenWithoutTheFullSearch) {
   EXPECT_EQ(find_record_run(memory, kHint), hinted.run());
 }
 
-TEST(FindRecordRun, FullSearchFindsTheArrayWithoutTheHintedPlayer) {
+TEST_P(Search, FullSearchFindsTheArrayWithoutTheHintedPlayer) {
   FakeMemory memory;
+  memory.set_lending(GetParam());
   auto& region = memory.add_region(kBase, 6 * kMiB);
   const Array array = write_array(region, kBase, 4096, 10351, 5000);
   EXPECT_EQ(find_record_run(memory, kHint), array.run());
   EXPECT_EQ(find_record_run(memory, ScanHint{}), array.run());
 }
 
-TEST(FindRecordRun, LongestArrayWinsAndTheLowerOneOnATie) {
+TEST_P(Search, LongestArrayWinsAndTheLowerOneOnATie) {
   struct Case {
     const char* name;
     std::uint64_t lower_count;
@@ -74,6 +82,7 @@ TEST(FindRecordRun, LongestArrayWinsAndTheLowerOneOnATie) {
                         Case{"equal length", 3000, 3000, true}}) {
     SCOPED_TRACE(c.name);
     FakeMemory memory;
+    memory.set_lending(GetParam());
     auto& lower_region = memory.add_region(kBase, 4 * kMiB);
     auto& lower_bytes = lower_region;
     const Array lower = write_array(lower_bytes, kBase, 0, 100, c.lower_count);
@@ -83,8 +92,9 @@ TEST(FindRecordRun, LongestArrayWinsAndTheLowerOneOnATie) {
   }
 }
 
-TEST(FindRecordRun, ShortHintedRunCompetesWithTheFullSearch) {
+TEST_P(Search, ShortHintedRunCompetesWithTheFullSearch) {
   FakeMemory memory;
+  memory.set_lending(GetParam());
   auto& region = memory.add_region(kBase, 4 * kMiB);
   const Array hinted = write_array(region, kBase, 0, 12000, 500, with_hinted_player(350));
   EXPECT_EQ(find_record_run(memory, kHint), hinted.run()) << "alone, the short hinted run is verified and taken";
@@ -93,16 +103,18 @@ TEST(FindRecordRun, ShortHintedRunCompetesWithTheFullSearch) {
   EXPECT_EQ(find_record_run(memory, kHint), longer.run());
 }
 
-TEST(FindRecordRun, ChosenRunThatFailsVerificationGivesNothing) {
+TEST_P(Search, ChosenRunThatFailsVerificationGivesNothing) {
   FakeMemory memory;
+  memory.set_lending(GetParam());
   auto& region = memory.add_region(kBase, 1 * kMiB);
   write_array(region, kBase, 0, 1, 40, [](std::uint64_t) { return 77u; });
   EXPECT_EQ(full_scan(memory), std::nullopt);
   EXPECT_EQ(find_record_run(memory, kHint), std::nullopt);
 }
 
-TEST(FullScan, RunWithOneRepeatedUidIsPassedOverAndTheSearchGoesOn) {
+TEST_P(Search, RunWithOneRepeatedUidIsPassedOverAndTheSearchGoesOn) {
   FakeMemory memory;
+  memory.set_lending(GetParam());
   auto& region = memory.add_region(kBase, 2 * kMiB);
   const Array decoy = write_array(region, kBase, 0, 1, 40, [](std::uint64_t) { return 77u; });
   EXPECT_FALSE(verify_run(memory, decoy.first_anchor, decoy.last_anchor()));
@@ -110,8 +122,9 @@ TEST(FullScan, RunWithOneRepeatedUidIsPassedOverAndTheSearchGoesOn) {
   EXPECT_EQ(full_scan(memory), array.run());
 }
 
-TEST(FullScan, NeedsThirtyOneWellFormedElementsAfterTheCandidate) {
+TEST_P(Search, NeedsThirtyOneWellFormedElementsAfterTheCandidate) {
   FakeMemory memory;
+  memory.set_lending(GetParam());
   auto& region = memory.add_region(kBase, 1 * kMiB);
   const Array array = write_array(region, kBase, 0, 12340, 31, with_hinted_player(10));
   EXPECT_EQ(full_scan(memory), std::nullopt);
@@ -121,8 +134,9 @@ TEST(FullScan, NeedsThirtyOneWellFormedElementsAfterTheCandidate) {
   EXPECT_EQ(full_scan(memory), longer.run());
 }
 
-TEST(FullScan, UnreadableRegionsAndGapsYieldNothingAndNoError) {
+TEST_P(Search, UnreadableRegionsAndGapsYieldNothingAndNoError) {
   FakeMemory memory;
+  memory.set_lending(GetParam());
   memory.add_unreadable(kBase, 4 * kMiB);
   EXPECT_EQ(full_scan(memory), std::nullopt);
   EXPECT_EQ(find_record_run(memory, kHint), std::nullopt);
@@ -133,20 +147,22 @@ TEST(FullScan, UnreadableRegionsAndGapsYieldNothingAndNoError) {
   EXPECT_EQ(find_record_run(memory, kHint), array.run());
 }
 
-TEST(FullScan, ArrayEndingAtAnUnreadableStretchStopsThere) {
+TEST_P(Search, ArrayEndingAtAnUnreadableStretchStopsThere) {
   FakeMemory memory;
+  memory.set_lending(GetParam());
   auto& region = memory.add_region(kBase, 64 * kStride);
   memory.add_unreadable(kBase + 64 * kStride, 1 * kMiB);
   write_array(region, kBase, 0, 1, 64);
   EXPECT_EQ(full_scan(memory), (RecordRun{kBase + kAnchorAt, kBase + 63 * kStride + kAnchorAt, 64}));
 }
 
-TEST(HintScan, FindsAnAnchorAcrossEveryChunkBorder) {
+TEST_P(Search, FindsAnAnchorAcrossEveryChunkBorder) {
   // The hinted element starts so that its anchor straddles the 4 MiB border of the first chunk
   // (begins in the last 12 bytes) at any byte offset, aligned or not.
   for (const std::uint64_t anchor_offset : {4 * kMiB - 11, 4 * kMiB - 8, 4 * kMiB - 6, 4 * kMiB - 1}) {
     SCOPED_TRACE(anchor_offset);
     FakeMemory memory;
+    memory.set_lending(GetParam());
     auto& region = memory.add_region(kBase, 5 * kMiB);
     const std::uint64_t element = anchor_offset - kAnchorAt - 20 * kStride;
     const Array array = write_array(region, kBase, element, 12330, 40, with_hinted_player(20));
@@ -155,8 +171,9 @@ TEST(HintScan, FindsAnAnchorAcrossEveryChunkBorder) {
   }
 }
 
-TEST(HintScan, TakesTheFirstMatchThatStillHasTheAnchorShape) {
+TEST_P(Search, TakesTheFirstMatchThatStillHasTheAnchorShape) {
   FakeMemory memory;
+  memory.set_lending(GetParam());
   auto& region = memory.add_region(kBase, 1 * kMiB);
   // The signature alone, with nothing around it, is a run of one.
   const Array lone = write_array(region, kBase, 0, 12350, 1, [](std::uint64_t) { return kHint.uid; });

@@ -54,6 +54,12 @@ std::optional<std::size_t> FakeMemory::read_into(std::uint64_t address, std::spa
   return done;
 }
 
+std::optional<std::span<const std::uint8_t>> FakeMemory::view(std::uint64_t address, std::uint64_t length) {
+  Region* r = lends_ ? find(address) : nullptr;
+  if (r == nullptr || !r->readable || length > r->size - (address - r->base)) return std::nullopt;
+  return std::span<const std::uint8_t>(r->bytes).subspan(address - r->base, length);
+}
+
 std::optional<reader::Bytes> FakeMemory::read(std::uint64_t address, std::uint64_t length) {
   reader::Bytes bytes(length);
   if (!read_into(address, bytes)) return std::nullopt;

@@ -27,6 +27,9 @@ class FakeMemory : public reader::MemorySource {
   std::optional<reader::Bytes> read(std::uint64_t address, std::uint64_t length) override;
   std::vector<reader::MemoryRegion> regions() override;
   std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out) override;
+  // Lends bytes only when set_lending(true), like a mapped image; otherwise like a process.
+  std::optional<std::span<const std::uint8_t>> view(std::uint64_t address, std::uint64_t length) override;
+  void set_lending(bool lends) { lends_ = lends; }
 
   // Every read so far, in call order.
   const std::vector<Read>& reads() const { return reads_; }
@@ -43,6 +46,7 @@ class FakeMemory : public reader::MemorySource {
 
   std::vector<std::unique_ptr<Region>> regions_;
   std::vector<Read> reads_;
+  bool lends_ = false;
 };
 
 // Passes reads on to another source unless fails(address, length) says otherwise.

@@ -40,13 +40,13 @@ struct GameImage {
 
   explicit GameImage(std::uint64_t count, bool with_hint_player) {
     testing::FakeMemory memory;
-    testing::ArraySpec spec{.count = count, .first_index = 12000};
+    testing::ArrayPlan plan{.count = count, .first_index = 12000};
     if (with_hint_player) {
-      spec.edit = [](std::uint64_t, fixtures::Element& element) {
+      plan.edit = [](std::uint64_t, fixtures::Element& element) {
         if (element.index == kHintIndex) element.uid = kHintUid;
       };
     }
-    array = testing::place_players(memory, spec);
+    array = testing::place_players(memory, plan);
     path = dir.path() / "game.qvmem";
     fixtures::write_file(path, testing::image_of(memory));
   }

@@ -12,7 +12,7 @@
 namespace quorvane::reader {
 namespace {
 
-using testing::ArraySpec;
+using testing::ArrayPlan;
 using testing::FakeMemory;
 using testing::RecordingEmitter;
 using testing::place_players;

@@ -13,7 +13,7 @@ namespace quorvane::testing {
 inline constexpr std::uint64_t kArrayRegionBase = 0x1000'0000;
 inline constexpr std::uint64_t kNameRegionBase = 0x2'0000'0000;
 
-struct ArraySpec {
+struct ArrayPlan {
   std::uint64_t count = 0;
   std::uint32_t first_index = 1;
   // The current-year word; nothing places the array at the very start of its region so that the
@@ -33,6 +33,6 @@ struct PlacedArray {
 // The uid sample elements get unless edited.
 std::uint32_t default_uid(std::uint64_t k);
 
-PlacedArray place_players(FakeMemory& memory, const ArraySpec& spec);
+PlacedArray place_players(FakeMemory& memory, const ArrayPlan& plan);
 
 }  // namespace quorvane::testing

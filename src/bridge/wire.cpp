@@ -3,6 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "reader/memory_hints.hpp"
 #include "reader/text.hpp"
@@ -34,10 +37,46 @@ constexpr std::size_t kMaxDigits = 20;  // an unsigned 64-bit number; a signed 1
 
 std::size_t string_bound(std::string_view text) { return text.size() * kEscapeWidth + 2; }
 
+// Every name of a shared list as a JSON key with its colon ("Name":), made once per list. All
+// records of a read share the same two lists, so keys are escaped once per read instead of once
+// per record. Holding the list keeps its address from being taken by another list.
+struct QuotedKeys {
+  // Keys up to this long sit in fixed slots that are copied whole (a constant-size copy compiles to
+  // two moves; a general one is a library call per key). The writer's bound leaves room for it.
+  static constexpr std::size_t kSlot = 32;
+  struct Key {
+    std::array<char, kSlot> slot{};
+    std::string text;  // the key itself; slot holds it too when it fits
+  };
+  std::shared_ptr<const reader::ByteMap::Names> names;
+  std::vector<Key> keys;
+  std::size_t bytes = 0;  // their total length
+};
+
+const QuotedKeys& quoted_keys(const reader::ByteMap& map) {
+  thread_local std::array<QuotedKeys, 4> cache;
+  thread_local std::size_t next = 0;
+  for (const auto& entry : cache) {
+    if (entry.names != nullptr && entry.names == map.names()) return entry;
+  }
+  QuotedKeys& slot = cache[next++ % cache.size()];
+  slot = {map.names(), {}, 0};
+  if (slot.names != nullptr) {
+    for (const auto& name : *slot.names) {
+      QuotedKeys::Key key;
+      append_json_string(key.text, name);
+      key.text += ':';
+      if (key.text.size() <= QuotedKeys::kSlot) std::copy(key.text.begin(), key.text.end(), key.slot.begin());
+      slot.bytes += key.text.size();
+      slot.keys.push_back(std::move(key));
+    }
+  }
+  return slot;
+}
+
 std::size_t map_bound(const reader::ByteMap& map) {
-  std::size_t bound = 2;
-  for (const auto& entry : map) bound += string_bound(entry.name) + 5;  // ':', three digits, ','
-  return bound;
+  // Braces; three digits and a comma each; room for the last whole-slot copy to run over.
+  return 2 + quoted_keys(map).bytes + 4 * map.size() + QuotedKeys::kSlot;
 }
 
 // Everything of a record except its texts and maps, numbers at their widest: comfortably below.
@@ -102,16 +141,28 @@ class Cursor {
   }
 
   void map(const reader::ByteMap& entries) {
+    const auto& keys = quoted_keys(entries).keys;
     put('{');
-    bool first = true;
-    for (const auto& [name, value] : entries) {
-      if (!first) put(',');
-      first = false;
-      string(name);
-      put(':');
-      number(value);
+    std::size_t i = 0;
+    for (const auto& entry : entries) {
+      if (i != 0) put(',');
+      const auto& key = keys[i++];
+      if (key.text.size() <= QuotedKeys::kSlot) {
+        std::memcpy(at_, key.slot.data(), QuotedKeys::kSlot);
+        at_ += key.text.size();
+      } else {
+        raw(key.text);
+      }
+      byte(entry.value);
     }
     put('}');
+  }
+
+  // The common case of a map value, without the general conversion.
+  void byte(std::uint8_t value) {
+    if (value >= 100) put(static_cast<char>('0' + value / 100));
+    if (value >= 10) put(static_cast<char>('0' + value / 10 % 10));
+    put(static_cast<char>('0' + value % 10));
   }
 
   void record(const reader::PlayerRecord& r) {

@@ -230,20 +230,29 @@ std::optional<std::string> two_byte_name(std::span<const std::uint8_t> area) {
 
 std::optional<std::string> read_player_name(MemorySource& source, std::uint64_t pointer) {
   if (pointer < kLowestNamePointer || pointer > kHighestNamePointer) return std::nullopt;
-  const auto bytes = source.read(pointer, kNameReadLength);
-  if (!bytes || bytes->size() <= kNameHeader) return std::nullopt;
-  const auto area = std::span<const std::uint8_t>(*bytes).subspan(kNameHeader);
+  // Read into the stack: a read looks up a name for every player.
+  std::array<std::uint8_t, kNameReadLength> bytes;
+  const auto got = source.read_into(pointer, bytes);
+  if (!got || *got <= kNameHeader) return std::nullopt;
+  const auto area = std::span<const std::uint8_t>(bytes).first(std::min(*got, bytes.size())).subspan(kNameHeader);
   if (auto name = single_byte_name(area)) return name;
   if (area.size() < 2) return std::nullopt;
   return two_byte_name(area);
 }
 
 std::string shorten_name(std::string_view text) {
-  const auto words = text::split_words(text);
-  if (words.size() < 3) return std::string(text);
+  // Only the first word, the last word and whether there are three or more matter.
+  std::string_view first;
+  std::string_view last;
+  std::size_t count = 0;
+  text::for_each_word(text, [&](std::string_view word) {
+    if (count++ == 0) first = word;
+    last = word;
+  });
+  if (count < 3) return std::string(text);
   std::string shortened;
-  shortened.reserve(words.front().size() + 1 + words.back().size());
-  shortened.append(words.front()).append(" ").append(words.back());
+  shortened.reserve(first.size() + 1 + last.size());
+  shortened.append(first).append(" ").append(last);
   return shortened;
 }
 

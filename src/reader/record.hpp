@@ -77,6 +77,9 @@ class ByteMap {
   bool empty() const { return size() == 0; }
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
+  // The shared list of names (null for an empty map). Writers that cache per-name work key it on
+  // this list, which every record decoded with the same layout shares.
+  const std::shared_ptr<const Names>& names() const noexcept { return names_; }
 
   // Same names with the same values, wherever the name lists live.
   friend bool operator==(const ByteMap& a, const ByteMap& b);

@@ -72,20 +72,4 @@ std::optional<std::string> display_text(std::u32string_view code_points) {
   return out;
 }
 
-std::vector<std::string_view> split_words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t word_start = 0;
-  bool in_word = false;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto step = next_utf8(text, at);
-    const bool space = step.valid && is_white_space(step.code_point);
-    if (space && in_word) words.push_back(text.substr(word_start, at - word_start));
-    if (!space && !in_word) word_start = at;
-    in_word = !space;
-    at += step.length;
-  }
-  if (in_word) words.push_back(text.substr(word_start));
-  return words;
-}
-
 }  // namespace quorvane::reader::text

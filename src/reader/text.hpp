@@ -61,7 +61,21 @@ bool is_white_space(char32_t code_point) noexcept;
 // remains after trimming white space at both ends; otherwise the trimmed text as UTF-8.
 std::optional<std::string> display_text(std::u32string_view code_points);
 
-// The words of a UTF-8 text, split at runs of white space. Undecodable bytes count as word bytes.
-std::vector<std::string_view> split_words(std::string_view text);
+// Calls visit with each word of a UTF-8 text, split at runs of white space, in order.
+// Undecodable bytes count as word bytes. Nothing is allocated.
+template <class Visit>
+void for_each_word(std::string_view text, Visit&& visit) {
+  std::size_t word_start = 0;
+  bool in_word = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto step = next_utf8(text, at);
+    const bool space = step.valid && is_white_space(step.code_point);
+    if (space && in_word) visit(text.substr(word_start, at - word_start));
+    if (!space && !in_word) word_start = at;
+    in_word = !space;
+    at += step.length;
+  }
+  if (in_word) visit(text.substr(word_start));
+}
 
 }  // namespace quorvane::reader::text

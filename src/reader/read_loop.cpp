@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
+#include <string>
 #include <utility>
 
 #include "bridge/wire.hpp"
+#include "reader/memory_hints.hpp"
 
 namespace quorvane::reader {
 namespace {
@@ -16,14 +17,73 @@ std::uint32_t current_year(MemorySource& source, std::uint64_t first_anchor) {
   return year && *year >= kEarliestYear && *year <= kLatestYear ? *year : kFallbackYear;
 }
 
-// The decoded element at anchor, or nothing when its window cannot be read or is too short.
-std::optional<PlayerRecord> read_element(MemorySource& source, std::uint64_t anchor) {
-  if (anchor < kAnchorInElement) return std::nullopt;
-  std::array<std::uint8_t, kWindowLength> window;
-  const auto got = source.read_into(anchor - kAnchorInElement, window);
-  if (!got) return std::nullopt;
-  return decode_record(std::span<const std::uint8_t>(window.data(), std::min(*got, window.size())), kAnchorInElement);
-}
+// The element windows of one run. A source that lends the whole run at once (a mapped image) has
+// its windows decoded where they lie, with the windows a few elements ahead fetched into the cache
+// meanwhile, since elements are too far apart for the processor to guess; from any other source
+// each window is one read into a local buffer.
+class ElementWindows {
+ public:
+  ElementWindows(MemorySource& source, const RecordRun& run) : source_(source) {
+    if (run.first >= kAnchorInElement && run.last >= run.first) {
+      start_ = run.first - kAnchorInElement;
+      lent_ = source.view(start_, run.last - run.first + kWindowLength).value_or(std::span<const std::uint8_t>{});
+    }
+  }
+
+  // The decoded element at anchor, or nothing when its window cannot be read or is too short.
+  std::optional<PlayerRecord> decode(std::uint64_t anchor) {
+    if (anchor < kAnchorInElement) return std::nullopt;
+    const std::uint64_t at = anchor - kAnchorInElement;
+    if (!lent_.empty() && at >= start_ && at - start_ + kWindowLength <= lent_.size()) {
+      const std::uint64_t offset = at - start_;
+      const std::uint64_t ahead = offset + kElementsAhead * kElementStride;
+      if (ahead + kWindowLength <= lent_.size()) {
+        for (std::size_t line = 0; line < kWindowLength; line += 64) __builtin_prefetch(lent_.data() + ahead + line);
+      }
+      return decode_record(lent_.subspan(offset, kWindowLength), kAnchorInElement);
+    }
+    std::array<std::uint8_t, kWindowLength> window;
+    const auto got = source_.read_into(at, window);
+    if (!got) return std::nullopt;
+    return decode_record(std::span<const std::uint8_t>(window.data(), std::min(*got, window.size())), kAnchorInElement);
+  }
+
+ private:
+  static constexpr std::uint64_t kElementsAhead = 4;
+  MemorySource& source_;
+  std::uint64_t start_ = 0;
+  std::span<const std::uint8_t> lent_;
+};
+
+// The uids accepted so far, sized once for the whole run: open addressing in a power-of-two table
+// kept at most half full. A node-based set costs an allocation and a cache miss per player, which
+// at tens of thousands of players was a large part of the loop.
+class UidSet {
+ public:
+  explicit UidSet(std::uint64_t capacity) {
+    std::size_t size = 16;
+    while (size < 2 * capacity) size <<= 1;
+    slots_.assign(size, kEmpty);
+  }
+
+  // True when the uid was not in the set yet.
+  bool insert(std::uint32_t uid) {
+    if (uid == kEmpty) return !std::exchange(has_empty_, true);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>((uid * 0x9E37'79B9'7F4A'7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == uid) return false;
+      if (slots_[i] == kEmpty) {
+        slots_[i] = uid;
+        return true;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0;
+  std::vector<std::uint32_t> slots_;
+  bool has_empty_ = false;
+};
 
 bool has_position(const PlayerRecord& record) {
   return std::any_of(record.positions.begin(), record.positions.end(), [](std::uint8_t p) { return p != 0; });
@@ -36,10 +96,12 @@ std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hi
   const auto run = find_record_run(source, hint);
   if (!run) return {};
 
+  // Every element of the run is visited once, so this many is an upper bound for both.
+  const std::uint64_t elements = (run->last - run->first) / kElementStride + 1;
   std::vector<PlayerRecord> players;
-  players.reserve(run->count);
-  std::unordered_set<std::uint32_t> seen;
-  seen.reserve(run->count);
+  players.reserve(elements);
+  prefer_large_pages(players.data(), players.capacity() * sizeof(PlayerRecord));
+  UidSet seen(elements);
   const std::uint32_t year = current_year(source, run->first);
 
   const auto emit_progress = [&](std::uint64_t done) {
@@ -51,14 +113,18 @@ std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hi
   // What the caller and the front end see is the same as gathering copies in the buffer, without a
   // second copy of every record.
   std::size_t batch_start = 0;
+  std::string payload;  // reused, so later batches are written into memory already touched
   std::uint64_t processed = 0;
+  ElementWindows windows(source, *run);
   for (std::uint64_t anchor = run->first; anchor >= run->first && anchor <= run->last; anchor += kElementStride) {
-    if (auto record = read_element(source, anchor); record && has_position(*record) && seen.insert(record->uid).second) {
+    if (auto record = windows.decode(anchor); record && has_position(*record) && seen.insert(record->uid)) {
       if (auto text = read_player_name(source, record->name_pointer)) record->name = shorten_name(*text);
       record->age = player_age(record->birth_year, year);
       players.push_back(std::move(*record));
       if (players.size() - batch_start == kBatchSize) {
-        emitter.emit(bridge::kReadBatchEvent, bridge::to_json(bridge::ReadBatch{std::span(players).subspan(batch_start)}));
+        payload.clear();
+        bridge::append_json(payload, bridge::ReadBatch{std::span(players).subspan(batch_start)});
+        emitter.emit(bridge::kReadBatchEvent, payload);
         batch_start = players.size();
       }
     }
@@ -70,7 +136,8 @@ std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hi
 
   // Indices rise along a walked run, so this is normally already in order; equal indices keep
   // their address order.
-  std::stable_sort(players.begin(), players.end(), [](const PlayerRecord& a, const PlayerRecord& b) { return a.index < b.index; });
+  const auto by_index = [](const PlayerRecord& a, const PlayerRecord& b) { return a.index < b.index; };
+  if (!std::is_sorted(players.begin(), players.end(), by_index)) std::stable_sort(players.begin(), players.end(), by_index);
   return players;
 }
 

@@ -21,6 +21,17 @@ using Events = std::vector<std::string>;
 
 constexpr ScanHint kNoHint{};
 
+// Each case once over memory that must be read (a process) and once over memory that is lent
+// (a mapped image), which the loop decodes in place.
+template <class Case, std::size_t N>
+std::vector<std::pair<Case, bool>> cases_over_lending(const Case (&cases)[N]) {
+  std::vector<std::pair<Case, bool>> out;
+  for (const bool lends : {false, true}) {
+    for (const Case& c : cases) out.emplace_back(c, lends);
+  }
+  return out;
+}
+
 std::vector<std::uint32_t> uids_of(const std::vector<PlayerRecord>& players) {
   std::vector<std::uint32_t> uids;
   for (const auto& p : players) uids.push_back(p.uid);
@@ -53,9 +64,10 @@ TEST(ReadLoop, BatchesOfAThousandAndProgressEveryFiveHundredTwelve) {
         "reading 2500/2500"},
        500},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.players);
+  for (const auto& [c, lends] : cases_over_lending(cases)) {
+    SCOPED_TRACE(::testing::Message() << c.players << (lends ? " lent" : " read"));
     FakeMemory memory;
+    memory.set_lending(lends);
     place_players(memory, {.count = c.players});
     RecordingEmitter emitter;
     std::vector<PlayerRecord> batch;
@@ -74,26 +86,30 @@ TEST(ReadLoop, BatchesOfAThousandAndProgressEveryFiveHundredTwelve) {
 }
 
 TEST(ReadLoop, DropsPositionlessElementsAndRepeatedUidsButCountsThem) {
-  FakeMemory memory;
-  const auto array = place_players(memory, {.count = 40, .edit = [](std::uint64_t k, fixtures::Element& e) {
-                                              if (k == 3) e.positions.fill(0);
-                                              if (k == 5) e.uid = testing::default_uid(2);  // seen at k = 2 already
-                                              // First seen without positions, then with: the later one counts.
-                                              if (k == 7) e.positions.fill(0);
-                                              if (k == 7 || k == 9) e.uid = 777'777;
-                                            }});
-  RecordingEmitter emitter;
-  std::vector<PlayerRecord> batch;
-  const auto players = run_read_loop(memory, kNoHint, emitter, batch);
+  for (const bool lends : {false, true}) {
+    SCOPED_TRACE(lends ? "lent" : "read");
+    FakeMemory memory;
+    memory.set_lending(lends);
+    const auto array = place_players(memory, {.count = 40, .edit = [](std::uint64_t k, fixtures::Element& e) {
+                                                if (k == 3) e.positions.fill(0);
+                                                if (k == 5) e.uid = testing::default_uid(2);  // seen at k = 2 already
+                                                // First seen without positions, then with: the later one counts.
+                                                if (k == 7) e.positions.fill(0);
+                                                if (k == 7 || k == 9) e.uid = 777'777;
+                                              }});
+    RecordingEmitter emitter;
+    std::vector<PlayerRecord> batch;
+    const auto players = run_read_loop(memory, kNoHint, emitter, batch);
 
-  std::vector<std::uint32_t> expected;
-  for (std::uint64_t k = 0; k < array.count; ++k) {
-    if (k == 3 || k == 5 || k == 7) continue;
-    expected.push_back(k == 9 ? 777'777 : testing::default_uid(k));
+    std::vector<std::uint32_t> expected;
+    for (std::uint64_t k = 0; k < array.count; ++k) {
+      if (k == 3 || k == 5 || k == 7) continue;
+      expected.push_back(k == 9 ? 777'777 : testing::default_uid(k));
+    }
+    EXPECT_EQ(uids_of(players), expected);
+    EXPECT_EQ(uids_of(batch), expected);
+    EXPECT_EQ(summarise(emitter.events), (Events{"reading 40/40"}));
   }
-  EXPECT_EQ(uids_of(players), expected);
-  EXPECT_EQ(uids_of(batch), expected);
-  EXPECT_EQ(summarise(emitter.events), (Events{"reading 40/40"}));
 }
 
 TEST(ReadLoop, AgesAreTakenAgainstTheGamesYearWithinItsPlausibleRange) {

@@ -56,8 +56,10 @@ $(DEMO_IMAGE):
 demo: deps
 	$(MAKE) build
 	$(MAKE) $(DEMO_IMAGE)
+	@scripts/demo-read.sh $(BUILD)/quorvane $(DEMO_IMAGE)
 	$(BUILD)/quorvane --image $(DEMO_IMAGE)
 
+# The read benchmark makes two 1 GiB images in $(BUILD)/bench-data on its first run.
 bench: deps
 	$(MAKE) build
 	cd $(FRONTEND) && npm run bench

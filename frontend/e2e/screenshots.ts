@@ -24,7 +24,7 @@ try {
     await idle.stop();
   }
 
-  const image = makeImage(30_000, 2026);
+  const image = makeImage(3000, 2026);
   const served = await serve(["--image", image]);
   try {
     await page.goto(served.url);

@@ -4,9 +4,10 @@
 // only writes its text into the page) measured in the same run, so machines of different speed
 // compare by ratio. Goals: keystroke median < 50 ms and worst < 150 ms, sort click < 200 ms.
 import { cpus, loadavg } from "node:os";
+import type { Locator } from "playwright-core";
 import { launchBrowser, makeImage, serve } from "../e2e/harness";
 
-const players = 70_000;
+const players = Number(process.env.QUORVANE_BENCH_PLAYERS ?? 70_000);
 const keystrokeMedianGoalMs = 50;
 const keystrokeWorstGoalMs = 150;
 const sortGoalMs = 200;
@@ -61,22 +62,23 @@ try {
   const total = Number((await page.getByText(/^\d+ of \d+$/).textContent())!.split(" of ")[1]);
 
   // Keydown to the changed text, measured in the page: keydown timestamp to the mutation.
-  async function keystrokes(input: string, watched: string, keys: string[]): Promise<number[]> {
+  async function keystrokes(input: Locator, watched: Locator, keys: string[]): Promise<number[]> {
+    const field = await input.elementHandle();
+    const target = await watched.elementHandle();
     await page.evaluate(
-      ([inputSelector, watchedSelector]) => {
-        const field = document.querySelector<HTMLElement>(inputSelector!)!;
-        field.addEventListener("keydown", (event) => (window.probe.keyAt = event.timeStamp), true);
+      ([fieldElement, watchedElement]) => {
+        fieldElement.addEventListener(
+          "keydown",
+          (event) => (window.probe.keyAt = event.timeStamp),
+          true,
+        );
         new MutationObserver(() =>
           window.probe.marks.push(performance.now() - window.probe.keyAt),
-        ).observe(document.querySelector(watchedSelector!)!, {
-          subtree: true,
-          childList: true,
-          characterData: true,
-        });
+        ).observe(watchedElement, { subtree: true, childList: true, characterData: true });
         window.probe.marks = [];
-        field.focus();
+        (fieldElement as HTMLElement).focus();
       },
-      [input, watched],
+      [field, target] as const,
     );
     const times: number[] = [];
     for (const key of keys) {
@@ -93,6 +95,13 @@ try {
   const pattern = [...keys, "Backspace", "r", "Backspace", "n", "Backspace", "l", "Backspace"];
   const twenty = [...pattern, "s", "Backspace", "t", "Backspace"].slice(0, 20);
 
+  // A read that fails after its players arrived leaves the table; say so rather than time out.
+  if ((await page.getByText(/^\d+ of \d+$/).count()) === 0) {
+    throw new Error(
+      `the table went away after the read: ${await page.locator("main").innerText()}`,
+    );
+  }
+
   // Baseline: the same keys into a bare input whose handler writes its text into the page.
   await page.evaluate(() => {
     const box = document.createElement("div");
@@ -103,10 +112,21 @@ try {
     const input = box.querySelector("input")!;
     input.addEventListener("input", () => (box.querySelector("span")!.textContent = input.value));
   });
-  const baseline = await keystrokes("#bench-input", "#bench-text", twenty);
+  const baseline = await keystrokes(
+    page.locator("#bench-input"),
+    page.locator("#bench-text"),
+    twenty,
+  );
   await page.evaluate(() => document.getElementById("bench-baseline")!.remove());
 
-  const search = await keystrokes("input[aria-label='search']", "[aria-live='polite']", twenty);
+  if ((await page.getByText(/^\d+ of \d+$/).count()) === 0) {
+    throw new Error(`the table went away: ${await page.locator("main").innerText()}`);
+  }
+  const search = await keystrokes(
+    page.getByRole("searchbox", { name: "search" }),
+    page.getByText(/^\d+ of \d+$/),
+    twenty,
+  );
 
   // Sort clicks: click to the first changed row.
   const sortTimes: number[] = [];

@@ -16,13 +16,13 @@ export const rowHeight = 40;
 const columnWidths: Record<ColumnKey, string | undefined> = {
   name: undefined,
   age: "52px",
-  positions: "128px",
+  positions: "140px",
   foot: "52px",
-  value: "78px",
-  wage: "78px",
-  contract: "100px",
-  best: "136px",
-  status: "80px",
+  value: "88px",
+  wage: "76px",
+  contract: "92px",
+  best: "132px",
+  status: "76px",
 };
 
 export function averageAge(players: readonly Player[]): string {

@@ -1,23 +1,13 @@
 // Long lists keep a few dozen row elements in the page whatever their length: only the rows in
 // the scrolled viewport, and a few either side, are drawn.
 import { useCallback, useLayoutEffect, useRef, useState, type UIEvent } from "react";
+import { rowHeight } from "./PlayerTable.tsx";
+import { virtualRange } from "./virtualRange.ts";
 
-export const rowHeight = 40;
-export const overscan = 4;
+export { rowHeight };
+
 // Before the first layout (and in environments without one) a list is drawn as if this tall.
 const unmeasuredHeight = 800;
-
-export function virtualRange(
-  scrollTop: number,
-  viewportHeight: number,
-  count: number,
-  height = rowHeight,
-  extra = overscan,
-): { start: number; end: number } {
-  const first = Math.floor(Math.max(0, scrollTop) / height);
-  const last = Math.ceil((Math.max(0, scrollTop) + viewportHeight) / height);
-  return { start: Math.max(0, first - extra), end: Math.min(count, last + extra) };
-}
 
 export function useVirtualRows<E extends HTMLElement>(count: number) {
   const viewport = useRef<E>(null);
@@ -51,6 +41,11 @@ export function useVirtualRows<E extends HTMLElement>(count: number) {
     setScrollTop(next);
   }, []);
 
-  const { start, end } = virtualRange(scrollTop, height || unmeasuredHeight, count);
-  return { viewport, onScroll, start, end, totalHeight: count * rowHeight, scrollToIndex };
+  const { startIndex, endIndex, totalHeight } = virtualRange(
+    scrollTop,
+    rowHeight,
+    height || unmeasuredHeight,
+    count,
+  );
+  return { viewport, onScroll, start: startIndex, end: endIndex, totalHeight, scrollToIndex };
 }

@@ -104,15 +104,19 @@ function useViewport(list: React.RefObject<HTMLDivElement | null>) {
       );
     read();
     element.addEventListener("scroll", read, { passive: true });
-    const observer = new ResizeObserver(() =>
-      setViewport((old) =>
-        old.height === element.clientHeight ? old : { ...old, height: element.clientHeight },
-      ),
-    );
-    observer.observe(element);
+    // Absent outside browsers (jsdom); the scroll listener still keeps the range right there.
+    const observer =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver(() =>
+            setViewport((old) =>
+              old.height === element.clientHeight ? old : { ...old, height: element.clientHeight },
+            ),
+          );
+    observer?.observe(element);
     return () => {
       element.removeEventListener("scroll", read);
-      observer.disconnect();
+      observer?.disconnect();
     };
   }, [list]);
   return viewport;

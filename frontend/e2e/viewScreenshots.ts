@@ -10,7 +10,7 @@ mkdirSync(out, { recursive: true });
 const shot = (name: string) => ({ path: join(out, `${name}.png`) });
 
 const browser = await launchBrowser();
-const image = makeImage(30_000, 2026);
+const image = makeImage(10_000, 2026);
 const served = await serve(["--image", image]);
 try {
   const page = browser.pages()[0] ?? (await browser.newPage());

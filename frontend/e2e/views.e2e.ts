@@ -70,15 +70,15 @@ describe("profile, scout board and Best XI in Chromium", () => {
   it("ranks the save on the scout board and sorts it by a header", async () => {
     await mode("Moneyball");
     const board = page.getByRole("table", { name: "Scout board" });
-    await board.getByRole("button", { name: "Value Score" }).waitFor();
+    await board.getByRole("button", { name: /^Value Score/ }).waitFor();
     assert.match((await board.getByRole("columnheader").nth(6).textContent())!, /Value Score ▼/);
-    await board.getByRole("button", { name: "Age", exact: true }).click();
-    const ages = async () =>
-      (await board
+    await board.getByRole("button", { name: /^Age( [▲▼])?$/ }).click();
+    const ages = () =>
+      board
         .locator('[role="row"][aria-rowindex]:not([aria-rowindex="1"])')
-        .evaluateAll((rows) =>
+        .evaluateAll<number[]>((rows) =>
           rows.map((r) => Number(r.querySelectorAll('[role="cell"]')[2]!.textContent)),
-        )) as number[];
+        );
     const descending = await ages();
     assert.ok(descending.length > 10 && descending.length < 60, `${descending.length} rows drawn`);
     assert.deepEqual(
@@ -86,7 +86,7 @@ describe("profile, scout board and Best XI in Chromium", () => {
       [...descending].sort((a, b) => b - a),
     );
     assert.equal(descending[0], Math.max(...records.map((r) => r.age)));
-    await board.getByRole("button", { name: "Age", exact: true }).click();
+    await board.getByRole("button", { name: /^Age( [▲▼])?$/ }).click();
     const ascending = await ages();
     assert.deepEqual(
       ascending,

@@ -7,7 +7,7 @@ import styles from "./BestXiPitch.module.css";
 
 // Where each slot stands, in per cent of the pitch's width and height; the left flank is on top.
 export const slotPlaces: Readonly<Partial<Record<SlotCode, { x: number; y: number }>>> = {
-  GK: { x: 7, y: 50 },
+  GK: { x: 8.5, y: 50 },
   DL: { x: 25, y: 13 },
   DCL: { x: 22, y: 38 },
   DCR: { x: 22, y: 62 },

@@ -42,7 +42,9 @@ const bodyRows = () => within(table()).getAllByRole("row").slice(1);
 const column = (index: number) =>
   bodyRows().map((row) => within(row).getAllByRole("cell")[index]!.textContent);
 const names = () => column(0);
-const header = (label: string) => within(table()).getByRole("button", { name: label });
+// The sort mark is part of the header's name, as in the player table.
+const header = (label: string) =>
+  within(table()).getByRole("button", { name: new RegExp(`^${label}( [▲▼])?$`) });
 const rowOf = (name: string) => bodyRows().find((row) => row.textContent.startsWith(name))!;
 
 describe("ScoutBoard", () => {

@@ -208,9 +208,7 @@ export function ScoutBoard() {
                       onClick={() => setSort((s) => nextBoardSort(s, column.key))}
                     >
                       {column.label}
-                      {current && (
-                        <span aria-hidden="true">{sort.direction === "asc" ? " ▲" : " ▼"}</span>
-                      )}
+                      {current && (sort.direction === "asc" ? " ▲" : " ▼")}
                     </button>
                   </span>
                 );

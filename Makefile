@@ -63,6 +63,7 @@ demo: deps
 bench: deps
 	$(MAKE) build
 	cd $(FRONTEND) && npm run bench
+	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:views
 	for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
 clean:

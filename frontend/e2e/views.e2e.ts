@@ -76,7 +76,7 @@ describe("profile, scout board and Best XI in Chromium", () => {
     const ages = () =>
       board
         .locator('[role="row"][aria-rowindex]:not([aria-rowindex="1"])')
-        .evaluateAll<number[]>((rows) =>
+        .evaluateAll((rows): number[] =>
           rows.map((r) => Number(r.querySelectorAll('[role="cell"]')[2]!.textContent)),
         );
     const descending = await ages();

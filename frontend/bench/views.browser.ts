@@ -23,6 +23,8 @@ interface Query {
 // Clicks what `click` finds, then waits for what `ready` finds and one frame more, all inside
 // the page so that the driver's round trips stay out of the figure.
 async function timed(page: Page, click: Query, ready: Query): Promise<number> {
+  // The script runner names inner functions through a helper the page does not have.
+  await page.evaluate("globalThis.__name ??= (f) => f");
   return page.evaluate(
     ([click, ready]) =>
       new Promise<number>((resolve, reject) => {
@@ -87,6 +89,7 @@ try {
     })(),
   );
 
+  await page.locator('[aria-label="player list"] tr[role="button"]').first().waitFor();
   const open = await timed(
     page,
     { selector: '[aria-label="player list"] tr[role="button"]' },

@@ -64,6 +64,7 @@ bench: deps
 	$(MAKE) build
 	cd $(FRONTEND) && npm run bench
 	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:ui
+	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:views
 	for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
 clean:

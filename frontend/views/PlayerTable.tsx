@@ -4,6 +4,7 @@ import { useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "
 import type { Player } from "../data/player.ts";
 import { sortPlayers } from "../data/sort.ts";
 import { visiblePlayers } from "../data/store.ts";
+import { BestXiPanel } from "./BestXiPanel.tsx";
 import { FilterPanel } from "./FilterPanel.tsx";
 import { playerColumns, type ColumnKey, type PlayerColumn } from "./playerColumns.ts";
 import styles from "./PlayerTable.module.css";
@@ -42,13 +43,16 @@ function ColumnWidths({ columns }: { columns: readonly PlayerColumn[] }) {
   );
 }
 
-function Summary() {
+function Summary({ onBestXi }: { onBestXi: () => void }) {
   const players = useAppStore((state) => state.players);
   const average = useMemo(() => averageAge(players), [players]);
   return (
     <div className={styles.summary}>
       <span className={styles.count}>{players.length} players</span>
       <span className={styles.average}>Avg age {average}</span>
+      <button type="button" className={styles.summaryAction} onClick={onBestXi}>
+        Best XI
+      </button>
     </div>
   );
 }
@@ -126,6 +130,7 @@ export function PlayerTable() {
 
   const [sort, setSort] = useState<TableSort>(initialSort);
   const [collapsed, setCollapsed] = useState(false);
+  const [bestXiOpen, setBestXiOpen] = useState(false);
   const columns = useMemo(() => playerColumns(currency), [currency]);
   const sorted = useMemo(() => {
     const column = columns.find((c) => c.key === sort.key) ?? columns[0]!;
@@ -152,7 +157,7 @@ export function PlayerTable() {
     <div className={styles.layout}>
       <FilterPanel collapsed={collapsed} onToggleCollapsed={() => setCollapsed((c) => !c)} />
       <section className={styles.card} aria-label="Players">
-        <Summary />
+        <Summary onBestXi={() => setBestXiOpen(true)} />
         <HeaderRow
           columns={columns}
           sort={sort}
@@ -193,6 +198,7 @@ export function PlayerTable() {
           {sorted.length === 0 && <p className={styles.empty}>No players match the filters.</p>}
         </div>
       </section>
+      {bestXiOpen && <BestXiPanel players={visible} onClose={() => setBestXiOpen(false)} />}
     </div>
   );
 }

@@ -5,18 +5,11 @@ import {
   loadPresets,
   presetStorageKey,
   savePreset,
+  examplePresets,
+  seedExamplePresets,
   type PresetStorage,
 } from "./presets.ts";
-
-class MemoryStorage implements PresetStorage {
-  readonly items = new Map<string, string>();
-  getItem(key: string): string | null {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string): void {
-    this.items.set(key, value);
-  }
-}
+import { MemoryStorage } from "./test-support.ts";
 
 const refused = () => {
   throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
@@ -96,5 +89,35 @@ describe("filter presets", () => {
     vi.stubGlobal("localStorage", undefined);
     expect(loadPresets()).toEqual([]);
     expect(() => savePreset("Nowhere", defaultFilters())).not.toThrow();
+  });
+
+  it("writes the two examples once, on a profile that never stored presets", () => {
+    const storage = new MemoryStorage();
+    const use = () => storage;
+    seedExamplePresets(use);
+    const names = loadPresets(use).map((p) => p.name);
+    expect(names).toEqual(["Wonderkids (≤ 21, PA ≥ 150)", "Bargains (value ≤ £2M, CA ≥ 120)"]);
+    expect(loadPresets(use)[0].filters).toEqual({
+      ...defaultFilters(),
+      age: { max: 21 },
+      pa: { min: 150 },
+    });
+    expect(loadPresets(use)[1].filters).toMatchObject({
+      value: { max: 2_000_000 },
+      ca: { min: 120 },
+    });
+
+    deletePreset(names[0], use);
+    deletePreset(names[1], use);
+    seedExamplePresets(use);
+    expect(loadPresets(use)).toEqual([]);
+  });
+
+  it("leaves presets a user already has alone", () => {
+    const storage = new MemoryStorage();
+    savePreset("Mine", defaultFilters(), () => storage);
+    seedExamplePresets(() => storage);
+    expect(loadPresets(() => storage).map((p) => p.name)).toEqual(["Mine"]);
+    expect(examplePresets(5)[0].id).toBe("5-wkids");
   });
 });

@@ -69,7 +69,7 @@ function ReadPanel() {
       <p style={{ color: "#7B8494", margin: "0 0 24px" }}>FM26 squad-intelligence companion.</p>
       <button
         type="button"
-        onClick={read}
+        onClick={() => void read()}
         disabled={state.running}
         style={{
           background: "#0A8D14",

@@ -6,6 +6,8 @@ import {
   radarGroups,
   radarValues,
   type CompareContext,
+  type CompareRow,
+  type CompareSection,
 } from "./compare.ts";
 import { makePlayer } from "./testPlayers.ts";
 
@@ -34,6 +36,16 @@ const context = (mode: CompareContext["mode"]): CompareContext => ({
   knowledge: (uid) => (uid === 1 ? scoutMap : exactKnowledge),
 });
 
+// The rows of all sections by key; asking for a row that is not there fails the test.
+function rowsByKey(sections: CompareSection[]): (key: string) => CompareRow {
+  const rows = new Map(sections.flatMap((s) => s.rows).map((r) => [r.key, r]));
+  return (key) => {
+    const row = rows.get(key);
+    if (!row) throw new Error(`no row ${key}`);
+    return row;
+  };
+}
+
 describe("comparisonSections", () => {
   const striker = makePlayer(1, 12, {
     attributes: { Finishing: 18, Pace: 16, Acceleration: 15 },
@@ -59,32 +71,32 @@ describe("comparisonSections", () => {
       "Goalkeeping",
       "Hidden",
     ]);
-    const rows = Object.fromEntries(sections.flatMap((s) => s.rows).map((r) => [r.key, r]));
-    expect(rows.ca.cells.map((c) => c.best)).toEqual([false, false]);
-    expect(rows.pa.cells.map((c) => [c.display, c.best])).toEqual([
+    const rows = rowsByKey(sections);
+    expect(rows("ca").cells.map((c) => c.best)).toEqual([false, false]);
+    expect(rows("pa").cells.map((c) => [c.display, c.best])).toEqual([
       ["170", true],
       ["160", false],
     ]);
-    expect(rows.Finishing.cells.map((c) => [c.display, c.best, c.band])).toEqual([
+    expect(rows("Finishing").cells.map((c) => [c.display, c.best, c.band])).toEqual([
       ["18", true, "excellent"],
       ["7", false, "average"],
     ]);
-    expect(rows.value.cells.map((c) => c.display)).toEqual(["£12M", "—"]);
-    expect(rows.position.cells.map((c) => c.display)).toEqual(["ST (C)", "D (C)"]);
-    expect(rows.ip.cells[0].display).toMatch(/ \d+(\.\d)?%$/);
-    expect(rows.ip.cells[0].value).toBeGreaterThan(0);
+    expect(rows("value").cells.map((c) => c.display)).toEqual(["£12M", "—"]);
+    expect(rows("position").cells.map((c) => c.display)).toEqual(["ST (C)", "D (C)"]);
+    expect(rows("ip").cells[0]!.display).toMatch(/ \d+(\.\d)?%$/);
+    expect(rows("ip").cells[0]!.value).toBeGreaterThan(0);
   });
 
   it("shows no more than the scouts know in Scout mode", () => {
     const sections = comparisonSections([striker, back], context("scout"));
     expect(sections.map((s) => s.title)).not.toContain("Hidden");
-    const rows = Object.fromEntries(sections.flatMap((s) => s.rows).map((r) => [r.key, r]));
-    expect(rows.ca).toBeUndefined();
-    expect(rows.Finishing.cells.map((c) => [c.display, c.best])).toEqual([
+    const rows = rowsByKey(sections);
+    expect(() => rows("ca")).toThrow();
+    expect(rows("Finishing").cells.map((c) => [c.display, c.best])).toEqual([
       ["-", false],
       ["7", false],
     ]);
-    expect(rows.Pace.cells.map((c) => [c.display, c.value])).toEqual([
+    expect(rows("Pace").cells.map((c) => [c.display, c.value])).toEqual([
       ["10–14", null],
       ["13", 13],
     ]);

@@ -86,7 +86,7 @@ function row(
           shown.map((s) => s.value),
           ranked === "low",
         );
-  return { key, label, cells: shown.map((s, i) => ({ ...s, best: marks[i] })) };
+  return { key, label, cells: shown.map((s, i) => ({ ...s, best: marks[i] ?? false })) };
 }
 
 function knowledgeOf(

@@ -55,9 +55,9 @@ export function csvText(
 ): string {
   const cells = columns.map(cellReader);
   const lines = [columns.map((column) => csvField(header(column, currency))).join(",")];
-  const fields: string[] = new Array(cells.length);
+  const fields = new Array<string>(cells.length);
   for (const player of players) {
-    for (let c = 0; c < cells.length; c++) fields[c] = csvField(cells[c](player));
+    for (let c = 0; c < cells.length; c++) fields[c] = csvField(cells[c]!(player));
     lines.push(fields.join(","));
   }
   return lines.join("\r\n") + "\r\n";

@@ -245,19 +245,19 @@ describe("at least K of N attribute bounds", () => {
   });
 
   it("counts an unknown value as not met once K is below N", () => {
-    const two = applyFilters([squad[4]], filters({ attributes: bounds, attributeMatch: 2 }));
+    const two = applyFilters([squad[4]!], filters({ attributes: bounds, attributeMatch: 2 }));
     expect(two.map((p) => p.uid)).toEqual([5]);
     const unknownOnly = filters({
       attributes: { Passing: { min: 1 }, Pace: { max: 5 } },
       attributeMatch: 1,
     });
-    expect(applyFilters([squad[4]], unknownOnly)).toEqual([]);
+    expect(applyFilters([squad[4]!], unknownOnly)).toEqual([]);
   });
 
   it("still asks an entry without bounds for a value from 1 to 20", () => {
     const zeroVision = player(6, { attributes: { ...meets(true, true, true), Vision: 0 } });
     const state = filters({ attributes: { ...bounds, Vision: {} }, attributeMatch: 1 });
-    expect(applyFilters([squad[0], zeroVision], state).map((p) => p.uid)).toEqual([1]);
+    expect(applyFilters([squad[0]!, zeroVision], state).map((p) => p.uid)).toEqual([1]);
   });
 
   it("is part of the attribute filter, not a filter of its own", () => {

@@ -171,11 +171,11 @@ function someOfRule(
     .map(([name]) => attributeColumn(players, name));
   const spare = bounds.length - needed;
   return (i) => {
-    for (const column of unbounded) if (column[i] < 1 || column[i] > 20) return false;
+    for (const column of unbounded) if (column[i]! < 1 || column[i]! > 20) return false;
     let met = 0;
     let missed = 0;
     for (const bound of bounds) {
-      const value = bound.column[i];
+      const value = bound.column[i]!;
       // NaN fails both tests, so a missing value is not met.
       if (value >= bound.min && value <= bound.max) {
         if (++met >= needed) return true;
@@ -213,8 +213,8 @@ export function filterMatcher(
     const excludedBits = positionBits(excluded);
     checks.push(
       (i) =>
-        (played[i] & excludedBits) === 0 &&
-        (included.length === 0 || (played[i] & includedBits) !== 0),
+        (played[i]! & excludedBits) === 0 &&
+        (included.length === 0 || (played[i]! & includedBits) !== 0),
     );
   }
   const attributeRule = someOfRule(players, filters);
@@ -225,10 +225,10 @@ export function filterMatcher(
       const column = attributeColumn(players, name as VisibleAttributeName);
       const min = present(range?.min) ? range.min : 1;
       const max = present(range?.max) ? range.max : 20;
-      checks.push((i) => !(column[i] < min || column[i] > max));
+      checks.push((i) => !(column[i]! < min || column[i]! > max));
     }
   }
-  const onPlayer = (test: (player: Player) => boolean) => checks.push((i) => test(players[i]));
+  const onPlayer = (test: (player: Player) => boolean) => checks.push((i) => test(players[i]!));
   if (filters.strongLeft !== "off") onPlayer((p) => footPasses(filters.strongLeft, p.foot?.left));
   if (filters.strongRight !== "off")
     onPlayer((p) => footPasses(filters.strongRight, p.foot?.right));
@@ -254,7 +254,7 @@ export function filterMatcher(
     onPlayer((p) => contractPasses(filters.contractStatus, p.contractExpiry, now));
   }
 
-  if (checks.length === 1) return checks[0];
+  if (checks.length === 1) return checks[0]!;
   return (i) => {
     for (const check of checks) if (!check(i)) return false;
     return true;
@@ -269,6 +269,6 @@ export function applyFilters(
   const matches = filterMatcher(players, filters, context);
   if (matches === null) return players;
   const kept: Player[] = [];
-  for (let i = 0; i < players.length; i++) if (matches(i)) kept.push(players[i]);
+  for (let i = 0; i < players.length; i++) if (matches(i)) kept.push(players[i]!);
   return kept;
 }

@@ -95,20 +95,21 @@ describe("filter presets", () => {
     const storage = new MemoryStorage();
     const use = () => storage;
     seedExamplePresets(use);
-    const names = loadPresets(use).map((p) => p.name);
-    expect(names).toEqual(["Wonderkids (≤ 21, PA ≥ 150)", "Bargains (value ≤ £2M, CA ≥ 120)"]);
-    expect(loadPresets(use)[0].filters).toEqual({
+    const [wonderkids, bargains] = loadPresets(use);
+    expect(wonderkids?.name).toBe("Wonderkids (≤ 21, PA ≥ 150)");
+    expect(bargains?.name).toBe("Bargains (value ≤ £2M, CA ≥ 120)");
+    expect(wonderkids?.filters).toEqual({
       ...defaultFilters(),
       age: { max: 21 },
       pa: { min: 150 },
     });
-    expect(loadPresets(use)[1].filters).toMatchObject({
+    expect(bargains?.filters).toMatchObject({
       value: { max: 2_000_000 },
       ca: { min: 120 },
     });
 
-    deletePreset(names[0], use);
-    deletePreset(names[1], use);
+    deletePreset(wonderkids!.name, use);
+    deletePreset(bargains!.name, use);
     seedExamplePresets(use);
     expect(loadPresets(use)).toEqual([]);
   });
@@ -118,6 +119,6 @@ describe("filter presets", () => {
     savePreset("Mine", defaultFilters(), () => storage);
     seedExamplePresets(() => storage);
     expect(loadPresets(() => storage).map((p) => p.name)).toEqual(["Mine"]);
-    expect(examplePresets(5)[0].id).toBe("5-wkids");
+    expect(examplePresets(5)[0]?.id).toBe("5-wkids");
   });
 });

@@ -53,20 +53,20 @@ export interface AppStore {
   compareUids: number[];
   compareOpen: boolean;
 
-  setView(view: View): void;
-  setMode(mode: Mode): void;
-  select(uid: number | null): void;
-  setSearch(text: string): void;
-  setFilters(filters: FilterState): void;
+  setView: (view: View) => void;
+  setMode: (mode: Mode) => void;
+  select: (uid: number | null) => void;
+  setSearch: (text: string) => void;
+  setFilters: (filters: FilterState) => void;
   // Runs one live read; never fails to its caller.
-  connect(): Promise<void>;
-  useSample(): void;
-  toggleShortlist(uid: number): void;
-  setTableColumns(keys: ExtraColumnKey[]): void;
-  toggleCompare(uid: number): void;
+  connect: () => Promise<void>;
+  useSample: () => void;
+  toggleShortlist: (uid: number) => void;
+  setTableColumns: (keys: ExtraColumnKey[]) => void;
+  toggleCompare: (uid: number) => void;
   // Opens the comparison of the given players, or of the ticked ones when none are given.
-  openCompare(uids?: number[]): void;
-  closeCompare(): void;
+  openCompare: (uids?: number[]) => void;
+  closeCompare: () => void;
 }
 
 // The comparison shows two to four players side by side.
@@ -87,7 +87,7 @@ const notRunning = "not running";
 function errorMessage(error: unknown): string {
   if (error instanceof Error) return error.message;
   if (typeof error === "object" && error !== null && "message" in error) {
-    const { message } = error as { message: unknown };
+    const { message } = error;
     if (typeof message === "string") return message;
   }
   return String(error);
@@ -299,8 +299,8 @@ function computeVisible(state: VisibleInputs): Player[] {
   const names = needle === "" ? null : lowerCaseNames(players);
   const shown: Player[] = [];
   for (let i = 0; i < players.length; i++) {
-    if ((names === null || names[i].includes(needle)) && (matches === null || matches(i))) {
-      shown.push(players[i]);
+    if ((names === null || names[i]!.includes(needle)) && (matches === null || matches(i))) {
+      shown.push(players[i]!);
     }
   }
   return shown;

@@ -22,7 +22,7 @@ export function AttributeMatch({ filters, onChange }: AttributeMatchProps) {
   };
   return (
     <label className={styles.match}>
-      Match at least
+      Match at least{" "}
       <input
         type="number"
         className={styles.input}
@@ -32,7 +32,7 @@ export function AttributeMatch({ filters, onChange }: AttributeMatchProps) {
         value={k}
         aria-label={`Match at least this many of ${n} bounded attributes`}
         onChange={(event) => set(event.currentTarget.valueAsNumber)}
-      />
+      />{" "}
       of {n}
     </label>
   );

@@ -19,7 +19,13 @@ export function bestXiOf(players: readonly Player[]) {
   };
 }
 
-export function BestXiPanel({ players, onClose }: { players: readonly Player[]; onClose(): void }) {
+export function BestXiPanel({
+  players,
+  onClose,
+}: {
+  players: readonly Player[];
+  onClose: () => void;
+}) {
   const { formation, xi, gaps } = useMemo(() => bestXiOf(players), [players]);
   return (
     <Dialog title={`Best XI — ${formation.name}`} onClose={onClose} wide>

@@ -8,7 +8,7 @@ const focusable =
 
 export interface DialogProps {
   title: ReactNode;
-  onClose(): void;
+  onClose: () => void;
   // Where the focus goes on closing when the element that had it is gone by then.
   returnFocus?: () => void;
   wide?: boolean;
@@ -41,9 +41,9 @@ export function Dialog({ title, onClose, returnFocus, wide, children }: DialogPr
     }
     if (event.key !== "Tab" || !window.current) return;
     const stops = [...window.current.querySelectorAll<HTMLElement>(focusable)];
-    if (stops.length === 0) return;
     const first = stops[0];
     const last = stops[stops.length - 1];
+    if (!first || !last) return;
     const active = document.activeElement;
     if (event.shiftKey && (active === first || !window.current.contains(active))) {
       event.preventDefault();

@@ -8,7 +8,7 @@ import styles from "./PlayerProfile.module.css";
 export interface PlayerColumnProps {
   players: readonly Player[];
   shownIndex: number;
-  onSelect(uid: number): void;
+  onSelect: (uid: number) => void;
 }
 
 export function PlayerColumn({ players, shownIndex, onSelect }: PlayerColumnProps) {
@@ -38,16 +38,19 @@ export function PlayerColumn({ players, shownIndex, onSelect }: PlayerColumnProp
       PageDown: index + 10,
       PageUp: index - 10,
     };
-    if (!(event.key in moves)) return;
+    const target = moves[event.key];
+    if (target === undefined) return;
     event.preventDefault();
-    const next = Math.min(players.length - 1, Math.max(0, moves[event.key]));
+    const next = players[Math.min(players.length - 1, Math.max(0, target))];
+    if (!next) return;
     focusAfterMove.current = true;
-    onSelect(players[next].uid);
+    onSelect(next.uid);
   };
 
   const entries = [];
   for (let i = start; i < end; i++) {
     const player = players[i];
+    if (!player) break;
     const shown = i === shownIndex;
     entries.push(
       <button

@@ -77,20 +77,19 @@ describe("PlayerProfile", () => {
     const bestFirst = ipEntries().map((b) => b.dataset.role);
     expect(pressed(ipEntries())).toEqual([bestFirst[0]]);
 
-    const third = ipEntries()[2];
-    fireEvent.click(third);
+    fireEvent.click(ipEntries()[2]!);
     expect(pressed(ipEntries())).toEqual([bestFirst[2]]);
     // The grid leans on the picked role: its key attributes carry the strongest bar.
     for (const attr of getRole(bestFirst[2]!).key) expect(ipLevel(attr)).toBe(3);
 
     openPlayer("Bo Brant");
     expect(heading()).toBe("Bo Brant");
-    expect(pressed(ipEntries())).toEqual([ipEntries()[0].dataset.role]);
+    expect(pressed(ipEntries())).toEqual([ipEntries()[0]!.dataset.role]);
     openPlayer("Ana Arden");
     expect(pressed(ipEntries())).toEqual([bestFirst[2]]);
 
     openPlayer("Bo Brant");
-    fireEvent.click(ipEntries()[1]);
+    fireEvent.click(ipEntries()[1]!);
     openPlayer("Ana Arden");
     expect(pressed(ipEntries())).toEqual([bestFirst[0]]);
     for (const attr of getRole(bestFirst[0]!).key) expect(ipLevel(attr)).toBe(3);

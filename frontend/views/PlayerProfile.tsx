@@ -5,7 +5,7 @@ import { noRoleChoice, selectedRoleId, type RoleChoice } from "../analytics/role
 import { RoleFitProvider, roleFitsByPhase, type RoleFit } from "../analytics/roleFit.ts";
 import type { KnowledgeMap, Player, PlayerSource } from "../data/player.ts";
 import { exactKnowledge } from "../data/player.ts";
-import { useAppStore } from "../data/useAppStore.ts";
+import { useAppStore } from "./useAppStore.ts";
 import { AttributeGrid } from "./AttributeGrid.tsx";
 import { PlayerColumn } from "./PlayerColumn.tsx";
 import { ProfileHeading } from "./ProfileHeading.tsx";

@@ -12,7 +12,7 @@ export interface RoleFitListProps {
   title: string;
   fits: readonly RoleFit[];
   selectedRoleId: string | null;
-  onSelect(roleId: string): void;
+  onSelect: (roleId: string) => void;
 }
 
 export function RoleFitList({ title, fits, selectedRoleId, onSelect }: RoleFitListProps) {

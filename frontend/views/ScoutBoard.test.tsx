@@ -40,10 +40,10 @@ beforeEach(() => {
 const table = () => screen.getByRole("table", { name: "Scout board" });
 const bodyRows = () => within(table()).getAllByRole("row").slice(1);
 const column = (index: number) =>
-  bodyRows().map((row) => within(row).getAllByRole("cell")[index].textContent);
+  bodyRows().map((row) => within(row).getAllByRole("cell")[index]!.textContent);
 const names = () => column(0);
 const header = (label: string) => within(table()).getByRole("button", { name: label });
-const rowOf = (name: string) => bodyRows().find((row) => row.textContent!.startsWith(name))!;
+const rowOf = (name: string) => bodyRows().find((row) => row.textContent.startsWith(name))!;
 
 describe("ScoutBoard", () => {
   it("opens by Value Score, highest first, incomplete rows last in store order", () => {
@@ -59,7 +59,7 @@ describe("ScoutBoard", () => {
     expect(column(6)).toEqual(["75", "50", "25", "0", "data pending", "data pending"]);
     const colours = bodyRows()
       .slice(0, 3)
-      .map((row) => within(row).getAllByRole("cell")[6].querySelector("span")!.style.color);
+      .map((row) => within(row).getAllByRole("cell")[6]!.querySelector("span")!.style.color);
     expect(colours).toEqual([rgb("#0AFF6F"), rgb("#B8C4B9"), rgb("#D00303")]);
     expect(header("Value Score").textContent).toBe("Value Score ▼");
     expect(
@@ -164,7 +164,7 @@ describe("ScoutBoard", () => {
     render(<ScoutBoard />);
     fireEvent.click(rowOf("Alf Abel"));
     const dialog = screen.getByRole("dialog", { name: "Alf Abel" });
-    expect(within(dialog).getAllByText("75")[0].style.color).toBe(rgb("#0AFF6F"));
+    expect(within(dialog).getAllByText("75")[0]!.style.color).toBe(rgb("#0AFF6F"));
     expect(within(dialog).getByText("/100")).toBeTruthy();
     expect(
       within(dialog).getByText(
@@ -201,7 +201,7 @@ describe("ScoutBoard", () => {
     expect(lines).toEqual(["Q_ability", "Q_ability source", "AgeFactor", "Value", "Wage"]);
     expect(within(dialog).getByText("£ per CA point: —")).toBeTruthy();
     expect(within(dialog).getByText("£ per PA headroom: —")).toBeTruthy();
-    expect(within(rowOf("Zed Zero")).getAllByRole("cell")[7].textContent).toBe("—");
+    expect(within(rowOf("Zed Zero")).getAllByRole("cell")[7]!.textContent).toBe("—");
   });
 
   it("shows £50k per CA point for CA 120 at £6M, and wages per week", () => {

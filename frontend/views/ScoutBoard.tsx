@@ -14,7 +14,7 @@ import { RoleFitProvider } from "../analytics/roleFit.ts";
 import { formatMoney } from "../data/money.ts";
 import { playerBestPosition } from "../data/positions.ts";
 import type { SortDirection } from "../data/sort.ts";
-import { useAppStore } from "../data/useAppStore.ts";
+import { useAppStore } from "./useAppStore.ts";
 import { badgeToneStyle, scoreStyle, wholeScore } from "./boardStyle.ts";
 import { ValueBreakdown } from "./ValueBreakdown.tsx";
 import { rowHeight, useVirtualRows } from "./virtualRows.ts";
@@ -42,7 +42,7 @@ function BoardRowView({
   index: number;
   currency: string;
   selected: boolean;
-  onToggle(uid: number): void;
+  onToggle: (uid: number) => void;
 }) {
   const { player, result } = row;
   const score = result.dataComplete ? result.score : null;
@@ -149,6 +149,7 @@ export function ScoutBoard() {
   const shownRows = [];
   for (let i = start; i < end; i++) {
     const row = sorted[i];
+    if (!row) break;
     shownRows.push(
       <BoardRowView
         key={row.player.uid}

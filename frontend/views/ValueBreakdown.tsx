@@ -13,7 +13,7 @@ function perUnit(amount: number | null, currency: string): string {
 export interface ValueBreakdownProps {
   row: BoardRow;
   currency: string;
-  onClose(): void;
+  onClose: () => void;
   returnFocus?: () => void;
 }
 

@@ -1,6 +1,5 @@
 // The scout board's own colour rules. Its score thresholds (75, 55, 35) are not the role-fit
 // bands; only the colours are shared with them.
-import type { Badge } from "../analytics/valuation.ts";
 import { bandColour } from "../data/display.ts";
 
 export interface ScoreStyle {
@@ -22,7 +21,7 @@ export interface ToneStyle {
   border: string;
 }
 
-export function badgeToneStyle(tone: Badge["tone"] | string): ToneStyle {
+export function badgeToneStyle(tone: string): ToneStyle {
   if (tone === "good")
     return { background: "#0a2a16", colour: bandColour.excellent, border: "#1a4a2a" };
   if (tone === "bad") return { background: "#2a0a0a", colour: bandColour.low, border: "#4a1a1a" };

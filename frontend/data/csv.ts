@@ -6,8 +6,6 @@ import type { Player } from "./player.ts";
 // Spreadsheet programs take the encoding from this mark; without it accents arrive garbled.
 export const byteOrderMark = "\uFEFF";
 
-export const csvFileName = "quorvane-export.csv";
-
 // Money columns of the table: written as the amount itself, not the abbreviated text.
 const moneyColumns: Readonly<Record<string, (player: Player) => number | null>> = {
   value: (player) => player.value ?? null,

@@ -64,6 +64,7 @@ export interface AppStore {
   toggleShortlist: (uid: number) => void;
   setTableColumns: (keys: ExtraColumnKey[]) => void;
   toggleCompare: (uid: number) => void;
+  setCompare: (uids: number[]) => void;
   // Opens the comparison of the given players, or of the ticked ones when none are given.
   openCompare: (uids?: number[]) => void;
   closeCompare: () => void;
@@ -250,6 +251,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         if (!ticked.includes(uid) && ticked.length >= compareLimits.most) return;
         set({ compareUids: toggledEntry(ticked, uid) });
       },
+      setCompare: (uids) => set({ compareUids: uids.slice(0, compareLimits.most) }),
       openCompare: (uids) => {
         const chosen = (uids ?? get().compareUids).slice(0, compareLimits.most);
         if (chosen.length < compareLimits.fewest) return;

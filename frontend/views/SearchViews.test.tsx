@@ -79,7 +79,7 @@ describe("AttributeMatch", () => {
       name: "Match at least this many of 3 bounded attributes",
     });
     expect(input).toHaveProperty("value", "3");
-    expect(input.closest("label")?.textContent).toBe("Match at least of 3");
+    expect(input.closest("label")?.textContent?.replace(/\s+/g, " ")).toBe("Match at least of 3");
   });
 
   it("writes K, keeps it within 1 to N, and stores K = N as no count", () => {

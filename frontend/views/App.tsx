@@ -3,6 +3,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { appStore } from "../data/store.ts";
 import { AboutDialog } from "./AboutDialog.tsx";
+import { ComparisonDialog } from "./ComparisonDialog.tsx";
+import { CsvExportButton } from "./CsvExportButton.tsx";
 import { Header } from "./Header.tsx";
 import { MainArea } from "./MainArea.tsx";
 import { NavColumn } from "./NavColumn.tsx";
@@ -52,6 +54,7 @@ export function App({ devMode }: AppProps) {
       </div>
       {overlay && <StartupScreen status="Loading…" />}
       {aboutOpen && <AboutDialog onClose={closeAbout} />}
+      <ComparisonDialog actions={<CsvExportButton className={styles.compareCsv} />} />
     </div>
   );
 }

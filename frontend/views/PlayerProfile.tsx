@@ -10,6 +10,8 @@ import { AttributeGrid } from "./AttributeGrid.tsx";
 import { PlayerColumn } from "./PlayerColumn.tsx";
 import { ProfileHeading } from "./ProfileHeading.tsx";
 import { RoleFitList } from "./RoleFitList.tsx";
+import { ShortlistStar } from "./ShortlistStar.tsx";
+import { ProfileCompareButton } from "./TableTools.tsx";
 import styles from "./PlayerProfile.module.css";
 
 // Lives as long as the page, so every player looked at is rated once per role.
@@ -63,7 +65,10 @@ export function PlayerProfile() {
     <div className={styles.profile}>
       <PlayerColumn players={players} shownIndex={shownIndex} onSelect={select} />
       <article className={styles.main} aria-labelledby={headingId}>
-        <ProfileHeading player={player} mode={mode} headingId={headingId} />
+        <ProfileHeading player={player} mode={mode} headingId={headingId}>
+          <ShortlistStar uid={player.uid} name={player.name} size="large" />
+          <ProfileCompareButton player={player} />
+        </ProfileHeading>
         <div className={styles.legend}>
           <span className={styles.legendItem}>
             <span className={`${styles.swatch} ${styles.ipSwatch}`} aria-hidden="true" />

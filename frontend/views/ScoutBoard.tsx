@@ -14,6 +14,7 @@ import { RoleFitProvider } from "../analytics/roleFit.ts";
 import { formatMoney } from "../data/money.ts";
 import { playerBestPosition } from "../data/positions.ts";
 import type { SortDirection } from "../data/sort.ts";
+import { ShortlistStar } from "./ShortlistStar.tsx";
 import { useAppStore } from "./useAppStore.ts";
 import { badgeToneStyle, scoreStyle, wholeScore } from "./boardStyle.ts";
 import { ValueBreakdown } from "./ValueBreakdown.tsx";
@@ -107,6 +108,9 @@ function BoardRowView({
             </span>
           );
         })}
+      </span>
+      <span role="cell">
+        <ShortlistStar uid={player.uid} name={player.name} />
       </span>
     </div>
   );

@@ -13,7 +13,8 @@ all: build
 deps:
 	@scripts/deps.sh
 
-build: frontend-build cpp-build
+build: deps
+	$(MAKE) frontend-build cpp-build
 
 frontend-build:
 	cd $(FRONTEND) && npm run build

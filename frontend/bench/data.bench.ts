@@ -16,18 +16,16 @@ import { visiblePlayers } from "../data/store.ts";
 import { extraColumn, tableColumns } from "../data/columns.ts";
 import { csvDocument } from "../data/csv.ts";
 import { playerColumns } from "./tableColumns.ts";
+import { lcg } from "./random.ts";
 
 const playerCount = 100_000;
 const normalizeCount = 70_000;
 const goalMs = 50;
 
-// A small deterministic generator, so every run measures the same squad.
+// Whole numbers below a bound, the same every run, so every run measures the same squad.
 function generator(seed: number) {
-  let state = seed >>> 0;
-  return (below: number) => {
-    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
-    return state % below;
-  };
+  const step = lcg(seed);
+  return (below: number) => step() % below;
 }
 
 const syllables = [

@@ -9,11 +9,11 @@ namespace {
 std::size_t worker_count() { return std::max(2u, std::thread::hardware_concurrency()); }
 }  // namespace
 
-AppCommands::AppCommands(std::shared_ptr<EventEmitter> emitter, std::optional<std::filesystem::path> image,
+AppCommands::AppCommands(std::shared_ptr<protocol::EventEmitter> emitter, std::optional<std::filesystem::path> image,
                          std::function<void(EndRequest)> end_loop)
     : pool_(worker_count()), dispatcher_(pool_, std::move(emitter), DispatcherOptions{std::move(image)}) {
   handlers_.push_back(process_service(std::move(end_loop)));
-  handlers_.push_back([this](std::string_view command, ResponderPtr responder) {
+  handlers_.push_back([this](std::string_view command, protocol::ResponderPtr responder) {
     return dispatcher_.dispatch(command, std::move(responder));
   });
 }

@@ -8,7 +8,7 @@
 import type { Page } from "playwright-core";
 import { launchBrowser, makeImage, serve } from "../e2e/harness";
 
-const PLAYERS = 70_000;
+const PLAYERS = Number(process.env.QUORVANE_BENCH_PLAYERS ?? 70_000);
 const SWITCHES = 7;
 
 // What to click or wait for: the elements a selector finds, narrowed to one text, to pressed

@@ -1,33 +1,22 @@
 #include "app/app.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "app/window.hpp"
 #include "app/loopback_app.hpp"
+#include "app/window.hpp"
+#include "base/args.hpp"
+#include "platform/desktop.hpp"
 
 namespace quorvane::app {
-
-namespace {
-
-bool has_display() {
-  const auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
-}  // namespace
 
 int run_app(std::span<const std::string_view> args) {
   std::optional<std::filesystem::path> image;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--image" && i + 1 < args.size()) {
-      image = std::filesystem::path{args[++i]};
+    if (const auto file = base::option_value(args, i, "--image"); file && !file->empty()) {
+      image = std::filesystem::path{*file};
     } else {
       std::fprintf(stderr,
                    "quorvane: unknown argument \"%.*s\"\n"
@@ -45,17 +34,9 @@ int run_app(std::span<const std::string_view> args) {
     }
   }
 
-#if QUORVANE_HAVE_GTK
-  if (has_display()) return run_window(image);
-  std::fputs("quorvane: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); serving the front end on "
-             "loopback instead\n",
-             stderr);
-#else
-  std::fputs("quorvane: this build has no desktop window; serving the front end on loopback instead\n", stderr);
-  (void)has_display;
-#endif
+  if (const auto status = run_window(image)) return *status;
   // A browser cannot be opened without a display either.
-  return run_loopback_app({.port = 0, .image = image, .open_browser = has_display()});
+  return run_loopback_app({.port = 0, .image = image, .open_browser = platform::has_display()});
 }
 
 }  // namespace quorvane::app

@@ -3,7 +3,6 @@
 // the window is created from.
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,11 +42,10 @@ struct AppContext {
 // configuration. Fails with a text when the table is damaged.
 std::expected<AppContext, std::string> build_app_context(const AppConfig& config, assets::AssetTable assets);
 
+// The context is built on a thread of its own with this stack, the size start-up asks for, rather
+// than on whatever stack the platform gives its first thread (8 MiB by default on Linux, 1 MiB on
+// Windows): decompressing and checking the embedded page then has the same room on every platform.
 inline constexpr std::size_t kContextStackSize = std::size_t{8} << 20;
 inline constexpr std::string_view kContextThreadFailure = "unable to create thread with 8MiB stack";
-
-// Runs work on a new thread with the given stack size and waits for it. Fails only when the thread
-// cannot be created, with the reason.
-std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size, const std::function<void()>& work);
 
 }  // namespace quorvane::app

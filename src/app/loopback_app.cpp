@@ -1,25 +1,18 @@
 #include "app/loopback_app.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "bridge/app_commands.hpp"
+#include "platform/desktop.hpp"
+#include "platform/process.hpp"
 #include "platform/relaunch.hpp"
 #include "server/loopback_server.hpp"
-
-extern char** environ;
 
 namespace quorvane::app {
 
@@ -36,10 +29,9 @@ struct Resume {
 };
 
 std::optional<Resume> take_resume() {
-  const char* value = std::getenv(kResumeVariable);
+  const auto value = platform::take_environment(kResumeVariable);
   if (!value) return std::nullopt;
-  const std::string text = value;
-  ::unsetenv(kResumeVariable);
+  const std::string& text = *value;
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos || text.size() - colon - 1 != 32) return std::nullopt;
   Resume resume;
@@ -50,27 +42,16 @@ std::optional<Resume> take_resume() {
 }
 
 void open_in_browser(const std::string& url) {
-  pid_t pid = 0;
-  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const int error = posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    std::fprintf(stderr, "quorvane: could not open a browser (xdg-open: %s); open the address above yourself\n",
-                 std::strerror(error));
-    return;
+  if (auto opened = platform::open_url(url); !opened) {
+    std::fprintf(stderr, "quorvane: could not open a browser (%s); open the address above yourself\n",
+                 opened.error().c_str());
   }
-  // Reaped on the side, so no zombie is left behind and serving is not held up.
-  std::thread([pid] {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  }).detach();
 }
 
-// Serves until the loop ends; tells how it ended, or nothing when the server could not start.
-std::optional<std::optional<bridge::EndRequest>> serve(const LoopbackAppOptions& options, Resume& address) {
+enum class ServeEnd { not_started, stopped, restart };
+
+// Serves until the loop ends (a signal, or the page's "exit" or "restart"); tells how it ended.
+ServeEnd serve(const LoopbackAppOptions& options, Resume& address) {
   server::LoopbackOptions server_options{options.port, {}};
   bool open_browser = options.open_browser;
   if (auto resume = take_resume()) {
@@ -92,7 +73,7 @@ std::optional<std::optional<bridge::EndRequest>> serve(const LoopbackAppOptions&
   auto started = server::LoopbackServer::start(io, assets::embedded_asset_table(), {forward}, std::move(server_options));
   if (!started) {
     std::fprintf(stderr, "quorvane serve: %s\n", started.error().c_str());
-    return std::nullopt;
+    return ServeEnd::not_started;
   }
   server::LoopbackServer& server = **started;
   address = {server.identity().port, server.identity().token};
@@ -124,16 +105,16 @@ std::optional<std::optional<bridge::EndRequest>> serve(const LoopbackAppOptions&
 
   io.run();
   commands = nullptr;
-  return ended;
+  return ended == bridge::EndRequest::restart ? ServeEnd::restart : ServeEnd::stopped;
 }
 
 }  // namespace
 
 int run_loopback_app(const LoopbackAppOptions& options) {
   Resume address;
-  const auto ended = serve(options, address);
-  if (!ended) return 1;
-  if (*ended == bridge::EndRequest::restart) {
+  const ServeEnd ended = serve(options, address);
+  if (ended == ServeEnd::not_started) return 1;
+  if (ended == ServeEnd::restart) {
     const std::string failure =
         platform::relaunch_self({std::string{kResumeVariable} + "=" + std::to_string(address.port) + ":" + address.token});
     std::fprintf(stderr, "quorvane: %s\n", failure.c_str());

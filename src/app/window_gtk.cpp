@@ -18,9 +18,10 @@
 
 #include "app/app_config.hpp"
 #include "app/window.hpp"
-#include "base/log.hpp"
 #include "bridge/app_commands.hpp"
+#include "platform/desktop.hpp"
 #include "platform/relaunch.hpp"
+#include "platform/thread.hpp"
 #include "protocol/messages.hpp"
 
 namespace quorvane::app {
@@ -143,15 +144,12 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
-  auto invoke = protocol::parse_invoke(text);
+  const std::string message = text;
   g_free(text);
-  if (!invoke) {
-    base::log_debug("ignored a page message: " + invoke.error().text);
-    if (!invoke.error().id_json.empty()) shell->channel->send(protocol::reject_message(invoke.error().id_json, invoke.error().text));
-    return;
-  }
-  bridge::deliver_command(shell->commands->handlers(), invoke->command,
-                  std::make_shared<WindowResponder>(std::move(invoke->id_json), *shell->channel));
+  bridge::handle_page_message(
+      message, shell->commands->handlers(),
+      [shell](std::string id_json) { return std::make_shared<WindowResponder>(std::move(id_json), *shell->channel); },
+      [shell](std::string reply) { shell->channel->send(std::move(reply)); });
 }
 
 // Window managers keep a window at its minimum size; without one (a bare X server) nothing does, so
@@ -239,7 +237,7 @@ std::optional<bridge::EndRequest> open_window(const std::optional<std::filesyste
 
   // 3. The context, built on its own thread with a large stack.
   std::expected<AppContext, std::string> context = std::unexpected(std::string{"not built"});
-  const auto built = run_on_thread_with_stack(kContextStackSize, [&] { context = build_app_context(config, assets::embedded_asset_table()); });
+  const auto built = platform::run_on_thread_with_stack(kContextStackSize, [&] { context = build_app_context(config, assets::embedded_asset_table()); });
   if (!built) fatal(std::string{kContextThreadFailure});
   if (!context) fatal("building the application context failed: " + context.error());
 
@@ -266,7 +264,13 @@ std::optional<bridge::EndRequest> open_window(const std::optional<std::filesyste
 
 }  // namespace
 
-int run_window(const std::optional<std::filesystem::path>& image) {
+std::optional<int> run_window(const std::optional<std::filesystem::path>& image) {
+  if (!platform::has_display()) {
+    std::fputs("quorvane: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); serving the front end on "
+               "loopback instead\n",
+               stderr);
+    return std::nullopt;
+  }
   if (open_window(image) == bridge::EndRequest::restart) fatal(platform::relaunch_self());
   return 0;
 }

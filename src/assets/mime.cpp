@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "assets/assets.hpp"
+#include "base/text.hpp"
 
-// Kept apart from the rest of the asset code: the embedding tool compiles this file into itself.
 namespace quorvane::assets {
 
 std::string_view mime_type_for(std::string_view path) {
@@ -33,14 +33,7 @@ std::string_view mime_type_for(std::string_view path) {
   }
   const std::string_view extension = path.substr(dot);
   for (const auto& [ext, type] : kTypes) {
-    if (extension.size() == ext.size()) {
-      bool same = true;
-      for (std::size_t i = 0; i < ext.size(); ++i) {
-        const char c = extension[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ext[i]) same = false;
-      }
-      if (same) return type;
-    }
+    if (base::equals_ascii_case_insensitive(extension, ext)) return type;
   }
   return "application/octet-stream";
 }

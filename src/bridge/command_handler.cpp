@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/log.hpp"
 #include "protocol/messages.hpp"
 
 namespace quorvane::bridge {
@@ -10,17 +11,34 @@ std::string not_found_text(std::string_view command) {
   return "command " + std::string{command} + " not found";
 }
 
+bool offer_command(const std::vector<CommandHandler>& handlers, std::string_view command, protocol::ResponderPtr responder) {
+  for (const CommandHandler& handler : handlers) {
+    if (handler(command, responder)) return true;
+  }
+  return false;
+}
+
 void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, protocol::ResponderPtr responder) {
   try {
-    for (const CommandHandler& handler : handlers) {
-      if (handler(command, responder)) return;
-    }
+    if (offer_command(handlers, command, responder)) return;
     responder->reject(not_found_text(command));
   } catch (const std::exception& error) {
     responder->reject(std::string{command} + " failed: " + error.what());
   } catch (...) {
     responder->reject(std::string{command} + " failed");
   }
+}
+
+void handle_page_message(std::string_view text, const std::vector<CommandHandler>& handlers,
+                         const std::function<protocol::ResponderPtr(std::string id_json)>& make_responder,
+                         const std::function<void(std::string message)>& send) {
+  auto invoke = protocol::parse_invoke(text);
+  if (!invoke) {
+    base::log_debug("ignored a page message: " + invoke.error().text);
+    if (!invoke.error().id_json.empty()) send(protocol::reject_message(invoke.error().id_json, invoke.error().text));
+    return;
+  }
+  deliver_command(handlers, invoke->command, make_responder(std::move(invoke->id_json)));
 }
 
 void MessageResponder::resolve(std::string result_json) {

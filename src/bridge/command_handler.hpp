@@ -16,10 +16,20 @@ using CommandHandler = std::function<bool(std::string_view command, protocol::Re
 // The bridge's own answer to a command nobody offers.
 std::string not_found_text(std::string_view command);
 
+// Offers the command to the handlers in order; true when one took it (and with it the responder).
+bool offer_command(const std::vector<CommandHandler>& handlers, std::string_view command, protocol::ResponderPtr responder);
+
 // Offers the command to the handlers in order; the first that takes it owns the responder. When none
 // does, the command is rejected with the not-found text. A handler that throws fails the command
 // with the exception's text instead of taking the transport down.
 void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, protocol::ResponderPtr responder);
+
+// A message from a page, whichever transport carried it: an invoke goes to the handlers with the
+// responder make_responder builds for its id; anything else is logged and, when it carried an id,
+// rejected through send.
+void handle_page_message(std::string_view text, const std::vector<CommandHandler>& handlers,
+                         const std::function<protocol::ResponderPtr(std::string id_json)>& make_responder,
+                         const std::function<void(std::string message)>& send);
 
 // A responder that forwards the finished message to its transport, and only the first completion.
 class MessageResponder : public protocol::Responder {

@@ -18,11 +18,6 @@ constexpr std::string_view kReadPlayers = "read_players";
 constexpr std::string_view kReaderStatus = "reader_status";
 constexpr std::string_view kDetectFm = "detect_fm";
 
-class SilentEmitter final : public protocol::EventEmitter {
- public:
-  void emit(std::string_view, std::string_view) noexcept override {}
-};
-
 // The whole read on the worker thread that runs it: events go out from here as they arise, and
 // the command is settled exactly once, whatever happens inside.
 void run_read(const std::optional<std::filesystem::path>& image, protocol::EventEmitter& emitter, protocol::Responder& responder) {
@@ -48,7 +43,7 @@ std::string status_of(const std::optional<std::filesystem::path>& image) {
     const auto locator = commands::make_game_locator(image);
     return commands::reader_status(*locator);
   } catch (...) {
-    return R"({"pid":null,"running":false})";
+    return commands::reader_status_json(std::nullopt);
   }
 }
 
@@ -69,7 +64,7 @@ struct Dispatcher::Impl {
 };
 
 Dispatcher::Dispatcher(boost::asio::thread_pool& pool, std::shared_ptr<protocol::EventEmitter> emitter, DispatcherOptions options)
-    : impl_(std::make_unique<Impl>(Impl{pool, emitter ? std::move(emitter) : std::make_shared<SilentEmitter>(),
+    : impl_(std::make_unique<Impl>(Impl{pool, emitter ? std::move(emitter) : std::make_shared<protocol::SilentEmitter>(),
                                         std::move(options)})) {}
 
 Dispatcher::~Dispatcher() = default;

@@ -5,14 +5,11 @@
 
 #include "protocol/emitter.hpp"
 #include "protocol/wire.hpp"
+#include "base/args.hpp"
 #include "cli/cli.hpp"
 #include "commands/locators.hpp"
 #include "commands/read_players.hpp"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "platform/process.hpp"
 
 namespace quorvane::cli {
 namespace {
@@ -34,11 +31,6 @@ class LineEmitter final : public protocol::EventEmitter {
   }
 };
 
-class SilentEmitter final : public protocol::EventEmitter {
- public:
-  void emit(std::string_view, std::string_view) noexcept override {}
-};
-
 }  // namespace
 
 int cmd_read(std::span<const std::string_view> args) {
@@ -48,26 +40,23 @@ int cmd_read(std::span<const std::string_view> args) {
     const std::string_view arg = args[i];
     if (arg == "--events") {
       events = true;
-    } else if (arg == "--image" || arg.starts_with("--image=")) {
-      const std::string_view file = arg == "--image" ? (i + 1 < args.size() ? args[++i] : std::string_view{}) : arg.substr(8);
-      if (file.empty()) {
+    } else if (const auto file = base::option_value(args, i, "--image")) {
+      if (file->empty()) {
         std::fprintf(stderr, "quorvane read: --image needs a file\n%s", kUsage);
         return 2;
       }
-      image = std::filesystem::path(file);
+      image = std::filesystem::path(*file);
     } else {
       std::fprintf(stderr, "quorvane read: unexpected argument '%.*s'\n%s", static_cast<int>(arg.size()), arg.data(), kUsage);
       return 2;
     }
   }
-#if defined(_WIN32)
   // The JSON is written byte for byte; no newline translation.
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
+  platform::set_stdout_binary();
 
   const auto locator = commands::make_game_locator(image);
   LineEmitter lines;
-  SilentEmitter silent;
+  protocol::SilentEmitter silent;
   const auto result = commands::read_players(*locator, events ? static_cast<protocol::EventEmitter&>(lines) : silent);
   if (!result) {
     std::fprintf(stderr, "%s\n", result.error().c_str());

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/args.hpp"
 #include "cli/cli.hpp"
 
 namespace quorvane::cli {
@@ -23,17 +24,15 @@ int cmd_serve(std::span<const std::string_view> args, const ServeApp& serve) {
     const std::string_view arg = args[i];
     if (arg == "--no-open") {
       options.open_browser = false;
-    } else if (arg == "--port" || arg == "--image") {
-      if (i + 1 >= args.size()) return usage(std::string{arg} + " needs a value");
-      const std::string_view value = args[++i];
-      if (arg == "--image") {
-        options.image = std::filesystem::path{value};
-        continue;
-      }
+    } else if (const auto image = base::option_value(args, i, "--image")) {
+      if (image->empty()) return usage("--image needs a value");
+      options.image = std::filesystem::path{*image};
+    } else if (const auto value = base::option_value(args, i, "--port")) {
+      if (value->empty()) return usage("--port needs a value");
       unsigned short port = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
-      if (error != std::errc{} || end != value.data() + value.size()) {
-        return usage("--port takes a number from 0 to 65535, not \"" + std::string{value} + "\"");
+      const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), port);
+      if (error != std::errc{} || end != value->data() + value->size()) {
+        return usage("--port takes a number from 0 to 65535, not \"" + std::string{*value} + "\"");
       }
       options.port = port;
     } else {

@@ -11,4 +11,10 @@ class EventEmitter {
   virtual void emit(std::string_view event, std::string_view payload_json) noexcept = 0;
 };
 
+// Drops every event: for callers that want a command's answer only.
+class SilentEmitter final : public EventEmitter {
+ public:
+  void emit(std::string_view, std::string_view) noexcept override {}
+};
+
 }  // namespace quorvane::protocol

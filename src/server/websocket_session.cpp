@@ -2,8 +2,6 @@
 
 #include <boost/asio/post.hpp>
 
-#include "base/log.hpp"
-#include "protocol/messages.hpp"
 
 namespace quorvane::server {
 
@@ -80,16 +78,12 @@ void WebSocketSession::on_read(beast::error_code error, std::size_t) {
 }
 
 void WebSocketSession::handle_message(std::string_view text) {
-  auto invoke = protocol::parse_invoke(text);
-  if (!invoke) {
-    base::log_debug("ignored a page message: " + invoke.error().text);
-    if (!invoke.error().id_json.empty()) {
-      send(std::make_shared<const std::string>(protocol::reject_message(invoke.error().id_json, invoke.error().text)));
-    }
-    return;
-  }
-  auto responder = std::make_shared<PageResponder>(std::move(invoke->id_json), weak_from_this(), state_->strand);
-  bridge::deliver_command(state_->commands, invoke->command, std::move(responder));
+  bridge::handle_page_message(
+      text, state_->commands,
+      [this](std::string id_json) {
+        return std::make_shared<PageResponder>(std::move(id_json), weak_from_this(), state_->strand);
+      },
+      [this](std::string message) { send(std::make_shared<const std::string>(std::move(message))); });
 }
 
 void WebSocketSession::send(std::shared_ptr<const std::string> message) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/text.hpp"
 #include "steam/path_rules.hpp"
 
 namespace quorvane::steam {
@@ -60,14 +61,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::string join(std::string_view root, std::string_view relative, char separator) {
   std::string joined(root);
   joined += separator;
@@ -80,46 +73,11 @@ bool file_exists(const std::string& path) {
   return std::filesystem::exists(path, error);
 }
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
-// above U+10FFFF.
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+  if (in.bad() || !base::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
@@ -129,7 +87,7 @@ std::vector<std::string> parse_library_folders(std::string_view vdf_text) {
   const auto lines = split_lines(vdf_text);
   std::vector<std::string> libraries;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto key = ascii_lower(lines[i]).find(kPathKey);
+    const auto key = base::ascii_lower(lines[i]).find(kPathKey);
     if (key == std::string::npos) continue;
     if (auto value = quoted_value(lines[i].substr(key + kPathKey.size()))) {
       add_library(libraries, std::move(*value));

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+#include "platform/thread.hpp"
+
 namespace quorvane::app {
 namespace {
 
@@ -12,7 +14,7 @@ TEST(AppStartup, ContextIsBuiltOnAThreadWithAnEightMebibyteStack) {
   std::size_t stack = 0;
   bool other_thread = false;
   const pthread_t caller = pthread_self();
-  const auto ran = run_on_thread_with_stack(kContextStackSize, [&] {
+  const auto ran = platform::run_on_thread_with_stack(kContextStackSize, [&] {
     other_thread = !pthread_equal(caller, pthread_self());
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
@@ -27,7 +29,7 @@ TEST(AppStartup, ContextIsBuiltOnAThreadWithAnEightMebibyteStack) {
 
 TEST(AppStartup, ThreadThatCannotBeCreatedIsReportedNotRun) {
   bool ran_work = false;
-  const auto ran = run_on_thread_with_stack(std::numeric_limits<std::size_t>::max() / 2, [&] { ran_work = true; });
+  const auto ran = platform::run_on_thread_with_stack(std::numeric_limits<std::size_t>::max() / 2, [&] { ran_work = true; });
   EXPECT_FALSE(ran.has_value());
   EXPECT_FALSE(ran_work);
 }

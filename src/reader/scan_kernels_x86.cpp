@@ -1,0 +1,67 @@
+// The vector forms of the search kernels on x86-64: AVX2, used when the processor has it.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "reader/scan.hpp"
+#include "reader/scan_kernels.hpp"
+
+namespace quorvane::reader::kernels {
+
+namespace {
+
+__attribute__((target("avx2"))) __m256i load32(const std::uint8_t* p) {
+  __m256i v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+bool have_vector_forms() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// Compares the first and the last signature byte at 32 offsets at once; only offsets where both
+// agree are compared in full.
+__attribute__((target("avx2"))) std::size_t find_signature_vector(Bytes bytes, std::size_t from, const Signature& signature) {
+  const std::uint8_t* p = bytes.data();
+  const std::size_t n = bytes.size();
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(signature.front()));
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(signature.back()));
+  std::size_t j = from;
+  for (; j + signature.size() - 1 + 32 <= n; j += 32) {
+    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(load32(p + j), first),
+                                          _mm256_cmpeq_epi8(load32(p + j + signature.size() - 1), last));
+    for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
+      const std::size_t at = j + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(p + at + 1, signature.data() + 1, signature.size() - 2) == 0) return at;
+    }
+  }
+  return find_signature_plain(bytes, j, signature);
+}
+
+// Eight positions per step. Signed comparisons suffice: every accepted value is below 2^31, and
+// words with the top bit set compare as negative and fail the lower bound.
+__attribute__((target("avx2"))) std::size_t find_anchor_shape_vector(Bytes bytes, std::size_t from) {
+  const std::uint8_t* p = bytes.data();
+  const std::size_t n = bytes.size();
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i index_limit = _mm256_set1_epi32(static_cast<int>(kMaxRecordIndex + 1));
+  const __m256i uid_limit = _mm256_set1_epi32(static_cast<int>(kMaxUid + 1));
+  std::size_t i = from;
+  for (; i + 8 + 32 <= n; i += 32) {
+    const __m256i x = load32(p + i);
+    const __m256i y = load32(p + i + 4);
+    __m256i ok = _mm256_cmpeq_epi32(y, load32(p + i + 8));
+    ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(y, zero));
+    ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(uid_limit, y));
+    ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(x, zero));
+    ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(index_limit, x));
+    const auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+    if (mask != 0) return i + 4 * static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return find_anchor_shape_plain(bytes, i);
+}
+}  // namespace quorvane::reader::kernels

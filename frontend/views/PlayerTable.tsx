@@ -123,9 +123,11 @@ function HeaderRow({ columns, sort, onSort }: HeaderRowProps) {
   );
 }
 
-// Scroll offset and viewport height of the list area, both 0 until it is laid out.
+// Scroll offset and viewport height of the list area.
 function useViewport(list: React.RefObject<HTMLDivElement | null>) {
-  const [viewport, setViewport] = useState({ offset: 0, height: 0 });
+  // Until the list is laid out, assume a window's height of rows: an unmeasured viewport would
+  // put every row in range, and drawing 70,000 rows once costs more than the whole read.
+  const [viewport, setViewport] = useState(() => ({ offset: 0, height: window.innerHeight }));
   useLayoutEffect(() => {
     const element = list.current;
     if (!element) return;

@@ -21,13 +21,13 @@ export const rowHeight = 40;
 const columnWidths: Record<ColumnKey, string | undefined> = {
   name: undefined,
   age: "52px",
-  positions: "128px",
+  positions: "140px",
   foot: "52px",
-  value: "78px",
-  wage: "78px",
-  contract: "100px",
-  best: "136px",
-  status: "80px",
+  value: "88px",
+  wage: "76px",
+  contract: "92px",
+  best: "132px",
+  status: "76px",
 };
 
 // Added columns draw their values in the value band's colour.
@@ -139,15 +139,19 @@ function useViewport(list: React.RefObject<HTMLDivElement | null>) {
       );
     read();
     element.addEventListener("scroll", read, { passive: true });
-    const observer = new ResizeObserver(() =>
-      setViewport((old) =>
-        old.height === element.clientHeight ? old : { ...old, height: element.clientHeight },
-      ),
-    );
-    observer.observe(element);
+    // Absent outside browsers (jsdom); the scroll listener still keeps the range right there.
+    const observer =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver(() =>
+            setViewport((old) =>
+              old.height === element.clientHeight ? old : { ...old, height: element.clientHeight },
+            ),
+          );
+    observer?.observe(element);
     return () => {
       element.removeEventListener("scroll", read);
-      observer.disconnect();
+      observer?.disconnect();
     };
   }, [list]);
   return viewport;

@@ -38,6 +38,9 @@ describe("loopback transport in Chromium", () => {
     const response = await page.goto(server.url);
     assert.equal(response?.status(), 200);
     await page.waitForFunction(() => window.__QUORVANE__ !== undefined);
+    // The shell starts a read of its own as it opens; the reads below must not overlap it, or
+    // its events would mingle with theirs.
+    await page.getByText(`${expected.count} players`).waitFor({ timeout: 120_000 });
   });
 
   after(async () => {

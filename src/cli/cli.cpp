@@ -7,12 +7,13 @@ namespace quorvane::cli {
 
 int run(std::span<const std::string_view> args, bool& handled) {
   using Handler = int (*)(std::span<const std::string_view>);
-  static constexpr std::array<std::pair<std::string_view, Handler>, 5> kCommands{{
+  static constexpr std::array<std::pair<std::string_view, Handler>, 6> kCommands{{
       {"read", cmd_read},
       {"status", cmd_status},
       {"detect", cmd_detect},
       {"dump", cmd_dump},
       {"serve", cmd_serve},
+      {"update", cmd_update},
   }};
   handled = false;
   if (args.empty()) return 0;

@@ -11,6 +11,7 @@ int cmd_status(std::span<const std::string_view> args);
 int cmd_detect(std::span<const std::string_view> args);
 int cmd_dump(std::span<const std::string_view> args);
 int cmd_serve(std::span<const std::string_view> args);
+int cmd_update(std::span<const std::string_view> args);
 
 // Runs the sub-command named by args[0]; returns nothing when args[0] names none, so the caller
 // can open the application instead.

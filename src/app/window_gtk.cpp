@@ -151,7 +151,7 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     if (!invoke.error().id_json.empty()) shell->channel->send(reject_message(invoke.error().id_json, invoke.error().text));
     return;
   }
-  deliver_command(shell->commands->handlers(), invoke->command,
+  deliver_command(shell->commands->handlers(), invoke->command, invoke->args_json,
                   std::make_shared<WindowResponder>(std::move(invoke->id_json), *shell->channel));
 }
 

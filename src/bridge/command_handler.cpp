@@ -10,10 +10,11 @@ std::string not_found_text(std::string_view command) {
   return "command " + std::string{command} + " not found";
 }
 
-void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, ResponderPtr responder) {
+void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, std::string_view args_json,
+                     ResponderPtr responder) {
   try {
     for (const CommandHandler& handler : handlers) {
-      if (handler(command, responder)) return;
+      if (handler(command, args_json, responder)) return;
     }
     responder->reject(not_found_text(command));
   } catch (const std::exception& error) {

@@ -9,9 +9,10 @@
 
 namespace quorvane::bridge {
 
-// Takes a command and its responder and answers true, or answers false and leaves the responder
-// untouched when the name is not one of its commands.
-using CommandHandler = std::function<bool(std::string_view command, ResponderPtr responder)>;
+// Takes a command, its arguments (a compact JSON object, "{}" when none were sent) and its
+// responder and answers true, or answers false and leaves the responder untouched when the name is
+// not one of its commands.
+using CommandHandler = std::function<bool(std::string_view command, std::string_view args_json, ResponderPtr responder)>;
 
 // The bridge's own answer to a command nobody offers.
 std::string not_found_text(std::string_view command);
@@ -19,7 +20,8 @@ std::string not_found_text(std::string_view command);
 // Offers the command to the handlers in order; the first that takes it owns the responder. When none
 // does, the command is rejected with the not-found text. A handler that throws fails the command
 // with the exception's text instead of taking the transport down.
-void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, ResponderPtr responder);
+void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, std::string_view args_json,
+                     ResponderPtr responder);
 
 // A responder that forwards the finished message to its transport, and only the first completion.
 class MessageResponder : public Responder {

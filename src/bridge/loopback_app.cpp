@@ -81,10 +81,10 @@ std::optional<std::optional<EndRequest>> serve(const LoopbackAppOptions& options
   const AppCommands* commands = nullptr;
   // The dispatcher needs the server's emitter, so the server starts first and takes commands
   // through this forwarder; none can arrive before io.run().
-  CommandHandler forward = [&commands](std::string_view command, ResponderPtr responder) {
+  CommandHandler forward = [&commands](std::string_view command, std::string_view args_json, ResponderPtr responder) {
     if (!commands) return false;
     for (const CommandHandler& handler : commands->handlers()) {
-      if (handler(command, responder)) return true;
+      if (handler(command, args_json, responder)) return true;
     }
     return false;
   };

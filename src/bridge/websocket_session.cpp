@@ -89,7 +89,7 @@ void WebSocketSession::handle_message(std::string_view text) {
     return;
   }
   auto responder = std::make_shared<PageResponder>(std::move(invoke->id_json), weak_from_this(), state_->strand);
-  deliver_command(state_->commands, invoke->command, std::move(responder));
+  deliver_command(state_->commands, invoke->command, invoke->args_json, std::move(responder));
 }
 
 void WebSocketSession::send(std::shared_ptr<const std::string> message) {

@@ -38,7 +38,7 @@ struct FakeBackEnd {
   int calls = 0;
 
   CommandHandler handler() {
-    return [this](std::string_view command, ResponderPtr responder) {
+    return [this](std::string_view command, std::string_view, ResponderPtr responder) {
       std::lock_guard lock(mutex);
       ++calls;
       if (command == "stream") {

@@ -4,6 +4,8 @@ import { StrictMode, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { getBridge, type Unlisten } from "./bridge";
 import { failureText } from "./transport/rpc";
+import { useUpdateChecker } from "./update/useUpdateChecker";
+import { UpdatePopup, useUpdateState } from "./views/UpdatePopup";
 
 interface ReadProgress {
   phase: string;
@@ -116,8 +118,38 @@ function ReadPanel() {
 
 document.body.style.cssText =
   "margin:0;background:#0B0F16;color:#E6E9EF;font-family:system-ui,sans-serif";
+// The update checker runs wherever the bridge is present and shows its pop-up above the page.
+function Updates() {
+  const checker = useUpdateChecker();
+  const state = useUpdateState(checker);
+  return (
+    <>
+      <button
+        type="button"
+        onClick={() => void checker.checkNow()}
+        style={{
+          margin: "0 32px",
+          background: "#161B25",
+          color: "#E6E9EF",
+          border: "1px solid #2A3040",
+          borderRadius: 6,
+          padding: "8px 16px",
+        }}
+      >
+        Check for updates
+      </button>
+      <UpdatePopup
+        state={state}
+        onDownload={() => void checker.download()}
+        onDismiss={() => checker.dismiss()}
+      />
+    </>
+  );
+}
+
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <ReadPanel />
+    <Updates />
   </StrictMode>,
 );

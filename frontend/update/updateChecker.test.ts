@@ -156,6 +156,17 @@ describe("update checker", () => {
 });
 
 describe("update checker start", () => {
+  it("takes the lost connection of a restart as the restart itself", async () => {
+    const { bridgeUpdater } = await import("./updater");
+    const { connectionLostText } = await import("../transport/websocket");
+    const failing = (error: string) =>
+      bridgeUpdater({ invoke: async () => Promise.reject(error), listen: async () => () => {} });
+    await expect(failing(connectionLostText).relaunch()).resolves.toBeUndefined();
+    await expect(failing("cannot start the program again").relaunch()).rejects.toBe(
+      "cannot start the program again",
+    );
+  });
+
   it("checks through the bridge's commands and stays idle without one", async () => {
     const { makeUpdateChecker } = await import("./useUpdateChecker");
     const noBridge = makeUpdateChecker({} as Window);
@@ -167,7 +178,14 @@ describe("update checker start", () => {
       invoke: async (command: string, args?: unknown) => {
         calls.push([command, args]);
         return command === "update_check"
-          ? { rid: 3, currentVersion: "0.0.1", version: "0.0.2", date: null, body: null, rawJson: {} }
+          ? {
+              rid: 3,
+              currentVersion: "0.0.1",
+              version: "0.0.2",
+              date: null,
+              body: null,
+              rawJson: {},
+            }
           : null;
       },
       listen: async () => () => {},

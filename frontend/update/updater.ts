@@ -1,6 +1,7 @@
 // The update service as the shell uses it: a check that answers an offer or nothing, the offer's
 // download-and-install with its progress messages, and the relaunch afterwards.
 import type { QuorvaneBridge } from "../bridge";
+import { connectionLostText } from "../transport/websocket";
 
 export type DownloadEvent =
   | { event: "Started"; data: { contentLength?: number } }
@@ -53,7 +54,13 @@ export function bridgeUpdater(bridge: QuorvaneBridge): Updater {
       };
     },
     async relaunch() {
-      await bridge.invoke("restart");
+      try {
+        await bridge.invoke("restart");
+      } catch (error) {
+        // The program going away is how a restart looks from the page when it wins the race
+        // against the answer; anything else is a real failure.
+        if (error !== connectionLostText) throw error;
+      }
     },
   };
 }

@@ -49,7 +49,7 @@ class ProgressBar {
     if (!force && now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    const double rate = seconds > 0.05 ? static_cast<double>(received_) / seconds : 0.0;
+    const double rate = static_cast<double>(received_) / std::max(seconds, 0.001);
     const std::string speed = bytes_text(rate) + "/s";
     if (total_ > 0) {
       const double fraction = std::min(1.0, static_cast<double>(received_) / static_cast<double>(total_));

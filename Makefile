@@ -39,7 +39,7 @@ test-asan:
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 test-frontend:
-	cd $(FRONTEND) && npm run typecheck && npm test
+	cd $(FRONTEND) && npm run typecheck && npm run lint && npm test
 
 # The served page in Debian's Chromium (headless, fresh profile). The desktop window's test runs
 # the program on its own Xvfb as part of test-cpp.

@@ -11,8 +11,8 @@ describe("getBridge", () => {
 
   it("hands out the transport's bridge object", () => {
     const bridge: QuorvaneBridge = {
-      invoke: async () => null as never,
-      listen: async () => () => {},
+      invoke: () => Promise.resolve(null as never),
+      listen: () => Promise.resolve(() => {}),
     };
     vi.stubGlobal("window", { __QUORVANE__: bridge });
     expect(getBridge()).toBe(bridge);

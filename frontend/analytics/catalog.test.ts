@@ -36,8 +36,8 @@ describe("role catalog", () => {
     expect(listRoles("IP")).toHaveLength(40);
     const oop = listRoles("OOP");
     expect(oop).toHaveLength(39);
-    expect(oop[0].id).toBe("OPGoalkeeper");
-    expect(oop[38].id).toBe("OPSplittingOutletCentreForward");
+    expect(oop[0]!.id).toBe("OPGoalkeeper");
+    expect(oop[38]!.id).toBe("OPSplittingOutletCentreForward");
     expect(ids(listRoles())).toEqual([...ids(listRoles("IP")), ...ids(oop)]);
     expect(new Set(ids(listRoles())).size).toBe(79);
   });
@@ -125,7 +125,7 @@ describe("role catalog", () => {
       "LowBlock",
     ]);
     for (const s of styles) expect(s.favouredAttributes).toHaveLength(3);
-    expect(styles[1].description).toContain("—");
+    expect(styles[1]!.description).toContain("—");
   });
 
   it("hands out frozen data", () => {

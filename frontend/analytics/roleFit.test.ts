@@ -156,7 +156,7 @@ describe("playerRoleFits", () => {
       attributes: withAttributes(["Passing", "Vision", "Technique", "Composure"], 20),
     });
     const byPhase = roleFitsByPhase(passer);
-    expect(byPhase.IP[0].roleId).toBe("DeepLyingPlaymaker");
+    expect(byPhase.IP[0]!.roleId).toBe("DeepLyingPlaymaker");
     expect(byPhase.IP.map((f) => f.phase)).toEqual(["IP", "IP", "IP"]);
     expect(byPhase.OOP).toHaveLength(4);
     expect(ids(playerRoleFits(passer))).toEqual(ids([...byPhase.IP, ...byPhase.OOP]));
@@ -194,7 +194,7 @@ describe("playerRoleFits", () => {
 
 describe("style fits", () => {
   it("weights the three favoured attributes 5 and the others 1", () => {
-    const style = listStyles()[0];
+    const style = listStyles()[0]!;
     const fit = styleFit(makePlayer(20, 10), style);
     expect(fit).toMatchObject({
       styleId: "ControlPossession",
@@ -223,6 +223,6 @@ describe("style fits", () => {
       ["Catenaccio", 52.5],
       ["LowBlock", 52.5],
     ]);
-    expect(ranked[0].stars).toBe(3);
+    expect(ranked[0]!.stars).toBe(3);
   });
 });

@@ -92,7 +92,7 @@ function attributeValues(player: Player): Float64Array {
   if (!values) {
     const attributes = (player.attributes ?? {}) as Readonly<Record<string, number | undefined>>;
     values = new Float64Array(ATTRIBUTE_NAMES.length);
-    for (let i = 0; i < values.length; i++) values[i] = attributes[ATTRIBUTE_NAMES[i]] ?? 0;
+    for (let i = 0; i < values.length; i++) values[i] = attributes[ATTRIBUTE_NAMES[i]!] ?? 0;
     valuesByPlayer.set(player, values);
   }
   return values;
@@ -107,7 +107,7 @@ function score(player: Player, weights: Weights): Score {
   const values = attributeValues(player);
   const { byAttribute } = weights;
   let total = 0;
-  for (let i = 0; i < byAttribute.length; i++) total += values[i] * byAttribute[i];
+  for (let i = 0; i < byAttribute.length; i++) total += values[i]! * byAttribute[i]!;
   const raw = (total / weights.max) * 100;
   // Stars come from the unrounded raw value, never from the rounded percentage.
   return {
@@ -119,8 +119,9 @@ function score(player: Player, weights: Weights): Score {
 function contributions(player: Player, weights: Weights): AttributeContribution[] {
   const values = attributeValues(player);
   const list = ATTRIBUTE_NAMES.map((attr, i) => {
-    const weight = weights.byAttribute[i];
-    return { attr, value: values[i], weight, points: values[i] * weight };
+    const weight = weights.byAttribute[i]!;
+    const value = values[i]!;
+    return { attr, value, weight, points: value * weight };
   });
   // Array sort is stable, so equal points keep the fixed attribute order.
   return list.sort((a, b) => b.points - a.points);
@@ -222,7 +223,7 @@ export class RoleFitCache {
     for (const [uid, fits] of this.#byUid) {
       for (let i = 0; i < fits.length; i++) {
         const fit = fits[i];
-        if (fit) yield [`${uid}:${roles[i].id}`, fit];
+        if (fit) yield [`${uid}:${roles[i]!.id}`, fit];
       }
     }
   }

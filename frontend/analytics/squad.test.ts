@@ -251,7 +251,7 @@ describe("teamAggregates", () => {
     const coverage = rankRoleCoverage(players, provider);
     const heads = [...coverage.IP, ...coverage.OOP]
       .filter((c) => c.ranked.length > 0)
-      .map((c) => [c.roleId, c.ranked[0].player.name, c.ranked[0].pct]);
+      .map((c) => [c.roleId, c.ranked[0]!.player.name, c.ranked[0]!.pct]);
     const tops = teamAggregates(players, "team", provider).coverageTopPerRole;
     expect(tops.map((t) => [t.roleId, t.topPlayer, t.topPct])).toEqual(heads);
     expect(tops).toHaveLength(79);

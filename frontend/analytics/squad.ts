@@ -103,8 +103,6 @@ export interface TeamAggregates {
   gaps: { weakIp: SlotCode[]; weakOop: SlotCode[] };
 }
 
-const PHASES: readonly Phase[] = ["IP", "OOP"];
-
 function slotKind(slot: string) {
   return slot === "GK" ? "GK" : "outfield";
 }
@@ -169,7 +167,10 @@ export function rankRoleCoverage(
  */
 function firstBy<T>(items: readonly T[], compare: (a: T, b: T) => number): T | undefined {
   let first = items[0];
-  for (let i = 1; i < items.length; i++) if (compare(items[i], first) < 0) first = items[i];
+  for (let i = 1; i < items.length; i++) {
+    const item = items[i]!;
+    if (compare(item, first!) < 0) first = item;
+  }
   return first;
 }
 
@@ -284,7 +285,7 @@ export function analyseGaps(
 ): GapResult {
   const perSlot = formation.slots.map((slot): SlotGap => {
     const eligible = players.filter((p) => eligibleForSlot(p, slot));
-    const [ip, oop] = PHASES.map((phase) => {
+    const coverage = (phase: Phase) => {
       const roles = rolesForSlot(slot, phase);
       let best = 0;
       let depth = 0;
@@ -296,7 +297,9 @@ export function analyseGaps(
         best = Math.max(best, playerBest);
       }
       return { best, depth };
-    });
+    };
+    const ip = coverage("IP");
+    const oop = coverage("OOP");
     const flags: GapFlag[] = [];
     if (ip.best < WEAK_THRESHOLD) flags.push("weak-IP");
     if (ip.depth < MINIMUM_DEPTH) flags.push("thin-IP");

@@ -116,7 +116,7 @@ describe("computeValueScore", () => {
   it("rounds 23 of 80 peers below to 28.7, as the double 287.49999… rounds", () => {
     const group = Array.from({ length: 80 }, (_, i) => priced(i, 1_000_000 + i * 1_000, 0));
     // Higher value, lower raw: the 23 players after index 56 lie below it.
-    const result = computeValueScore(group[56], group);
+    const result = computeValueScore(group[56]!, group);
     expect(result.score).toBe(28.7);
     expect(result.breakdown.find((r) => r.label === "Percentile rank")?.value).toBe("28.7%");
   });
@@ -168,7 +168,7 @@ describe("computeValueScore", () => {
       },
     };
     const group = [priced(1, 1_000_000, 1_000, { ca: 90 }), priced(2, null, null, { ca: 80 })];
-    const result = computeValueScore(group[0], group, failing);
+    const result = computeValueScore(group[0]!, group, failing);
     expect(result).toMatchObject({ qAbility: 0.5, qAbilitySource: "ca-percentile", score: 0 });
     expect(result.breakdown.find((r) => r.label === "Peer group size")?.value).toBe(2);
   });
@@ -335,7 +335,7 @@ describe("value score at scale", () => {
       return state / 2_147_483_648;
     };
     const int = (lo: number, hi: number) => lo + Math.floor(next() * (hi - lo + 1));
-    const pick = <T>(items: readonly T[]) => items[int(0, items.length - 1)];
+    const pick = <T>(items: readonly T[]) => items[int(0, items.length - 1)]!;
     const players: Player[] = [];
     for (let uid = 1; uid <= size; uid++) {
       if (players.length > 0 && next() < 0.08) {
@@ -378,8 +378,8 @@ describe("value score at scale", () => {
     const viaSingle = group.map((p) => computeValueScore(p, group, provider));
     group.forEach((player, i) => {
       const expected = definitionScore(player, group, provider);
-      expect(Object.is(fast[i].score, expected.score), `score of uid ${player.uid}`).toBe(true);
-      expect(Object.is(fast[i].raw, expected.raw), `raw of uid ${player.uid}`).toBe(true);
+      expect(Object.is(fast[i]!.score, expected.score), `score of uid ${player.uid}`).toBe(true);
+      expect(Object.is(fast[i]!.raw, expected.raw), `raw of uid ${player.uid}`).toBe(true);
       expect(viaSingle[i]).toEqual(fast[i]);
     });
     const complete = fast.filter((r) => r.dataComplete);
@@ -410,7 +410,7 @@ describe("value score at scale", () => {
     expect(group.map((p) => computeValueScore(p, group, provider))).toEqual(first);
     expect(spy).not.toHaveBeenCalled();
     // Another list is another board, costed at the time it is first scored.
-    const later = computeValueScore(group[0], [...group], provider);
-    expect(later.costAdj).toBeCloseTo(first[0].costAdj! - (0.5 * 1_000 * 30) / 7, 6);
+    const later = computeValueScore(group[0]!, [...group], provider);
+    expect(later.costAdj).toBeCloseTo(first[0]!.costAdj! - (0.5 * 1_000 * 30) / 7, 6);
   });
 });

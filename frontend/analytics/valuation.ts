@@ -179,7 +179,7 @@ class SortedValues {
     let hi = this.#sorted.length;
     while (lo < hi) {
       const mid = (lo + hi) >>> 1;
-      if (this.#sorted[mid] < x) lo = mid + 1;
+      if (this.#sorted[mid]! < x) lo = mid + 1;
       else hi = mid;
     }
     return lo / this.#count;

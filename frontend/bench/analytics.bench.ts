@@ -45,7 +45,7 @@ function syntheticSave(count: number, seed: number): Player[] {
     const goalkeeper = next() < 0.1;
     const positionFamiliarity: Record<string, number> = goalkeeper ? { GK: int(14, 20) } : {};
     if (!goalkeeper) {
-      for (let k = int(1, 3); k > 0; k--) positionFamiliarity[outfield[int(0, 22)]] = int(8, 20);
+      for (let k = int(1, 3); k > 0; k--) positionFamiliarity[outfield[int(0, 22)]!] = int(8, 20);
     }
     const ca = int(40, 190);
     return {
@@ -125,7 +125,7 @@ function board(): void {
     throw new Error("board scores differ from the direct computation");
   }
   const verdict = fast.ms < BOARD_GOAL_MS ? "meets" : "MISSES";
-  console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0].toFixed(1)}`);
+  console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0]!.toFixed(1)}`);
   console.log(`scout board, ${BOARD_PLAYERS} players with value and wage`);
   console.log(
     `  scored in ${fast.ms.toFixed(0)} ms (goal < ${BOARD_GOAL_MS} ms: ${verdict}), ` +
@@ -186,19 +186,20 @@ function exportInChild(): void {
   );
   if (child.status !== 0) throw new Error(`export run failed:\n${child.stderr}`);
   let peakMib = 0;
-  let figures: {
+  interface ExportFigures {
     ms: number;
     cpuMs: number;
     baselineMs: number;
     chars: number;
     heldMib: number;
-  } | null = null;
+  }
+  let figures: ExportFigures | null = null;
   for (const line of child.stdout.split("\n")) {
     const gc = /(\d+(?:\.\d+)?) \((\d+(?:\.\d+)?)\) -> (\d+(?:\.\d+)?) \((\d+(?:\.\d+)?)\) MB/.exec(
       line,
     );
     if (gc) peakMib = Math.max(peakMib, Number(gc[1]), Number(gc[3]));
-    else if (line.startsWith("{")) figures = JSON.parse(line);
+    else if (line.startsWith("{")) figures = JSON.parse(line) as ExportFigures;
   }
   if (!figures) throw new Error("export run printed no figures");
   peakMib = Math.max(peakMib, figures.heldMib);

@@ -54,8 +54,8 @@ function records(count: number): PlayerRecord[] {
   const next = generator(26);
   const word = (length: number) => {
     let text = "";
-    for (let i = 0; i < length; i++) text += syllables[next(syllables.length)];
-    return text[0].toUpperCase() + text.slice(1);
+    for (let i = 0; i < length; i++) text += syllables[next(syllables.length)]!;
+    return text.charAt(0).toUpperCase() + text.slice(1);
   };
   return Array.from({ length: count }, (_, index) => {
     const attrs: Record<string, number> = {};
@@ -87,7 +87,7 @@ function records(count: number): PlayerRecord[] {
 
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
 }
 
 function time(run: () => unknown): number {
@@ -142,10 +142,10 @@ function tableList(search: string): Player[] {
 
 // The first pass over a new list also builds its lookup tables (lower-cased names, played
 // positions, attribute columns) and the per-player best positions; later passes reuse them.
-const firstMs = time(() => tableList(searches[0]));
-const shown = tableList(searches[1]).length;
+const firstMs = time(() => tableList(searches[0]!));
+const shown = tableList(searches[1]!).length;
 // A new search text each run, as typing does, so no run reuses the previous answer.
-const warmMs = timeRuns(searches.length - 1, (i) => tableList(searches[i + 1]));
+const warmMs = timeRuns(searches.length - 1, (i) => tableList(searches[i + 1]!));
 const baselineMs = timeRuns(5, () => players.filter((p) => p.age <= 30));
 console.log(
   `visiblePlayers (${activeFilterCount(filters)} active filters, search, sort by Best Position) over ${playerCount.toLocaleString("en-GB")} players`,

@@ -62,7 +62,7 @@ export const bandColour: Readonly<Record<ColourBand, string>> = {
 // For a shown value that has no number (unscouted, or a range in scout mode).
 export const noValueColour = "#6B7280";
 
-export function colourBand(value: number, scale: BandScale | string): ColourBand {
+export function colourBand(value: number, scale: string): ColourBand {
   // Multiplying first keeps whole abilities and percentages exact at the band limits.
   const scaled =
     scale === "ability" ? (value * 20) / 200 : scale === "pct" ? (value * 20) / 100 : value;

@@ -141,10 +141,11 @@ export function filterMatcher(
   );
 
   return (i) => {
-    const player = players[i];
+    const player = players[i]!;
     if (played !== null) {
-      if ((played[i] & excludedBits) !== 0) return false;
-      if (included.length > 0 && (played[i] & includedBits) === 0) return false;
+      const bits = played[i]!;
+      if ((bits & excludedBits) !== 0) return false;
+      if (included.length > 0 && (bits & includedBits) === 0) return false;
     }
     if (!footPasses(filters.strongLeft, player.foot?.left)) return false;
     if (!footPasses(filters.strongRight, player.foot?.right)) return false;
@@ -152,7 +153,7 @@ export function filterMatcher(
     if (!within(player.value, filters.value)) return false;
     if (!within(player.height, filters.height)) return false;
     for (const bound of attributeBounds) {
-      const value = bound.column[i];
+      const value = bound.column[i]!;
       if (value < bound.min || value > bound.max) return false;
     }
     if (!within(player.wage, filters.wage)) return false;
@@ -172,6 +173,6 @@ export function applyFilters(
   const matches = filterMatcher(players, filters, now);
   if (matches === null) return players;
   const kept: Player[] = [];
-  for (let i = 0; i < players.length; i++) if (matches(i)) kept.push(players[i]);
+  for (let i = 0; i < players.length; i++) if (matches(i)) kept.push(players[i]!);
   return kept;
 }

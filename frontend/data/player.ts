@@ -258,16 +258,17 @@ export function normalizePlayerRecord(record: PlayerRecord): Player {
     hidden[name] = typeof value === "number" ? value : 0;
   }
 
-  const positions = Array.isArray(record.positions) ? record.positions : [];
+  const positions = Array.isArray(record.positions) ? (record.positions as readonly number[]) : [];
   const positionFamiliarity: Partial<Record<PositionCode, number>> = {};
   const stored = Math.min(positions.length, recordPositionOrder.length);
   for (let i = 0; i < stored; i++) {
-    if (positions[i] > 0) positionFamiliarity[recordPositionOrder[i]] = positions[i];
+    const familiarity = positions[i]!;
+    if (familiarity > 0) positionFamiliarity[recordPositionOrder[i]!] = familiarity;
   }
   // Every element takes part in choosing the type, even past the stored ones; the earliest
   // maximum wins, so an empty or all-zero list counts as a goalkeeper.
   let best = 0;
-  for (let i = 1; i < positions.length; i++) if (positions[i] > positions[best]) best = i;
+  for (let i = 1; i < positions.length; i++) if (positions[i]! > positions[best]!) best = i;
 
   const pa = record.pa;
   const value = record.value;

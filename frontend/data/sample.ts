@@ -492,7 +492,7 @@ function numbers(text: string, count: number): number[] {
 function parseKnowledge(token: string): AttributeKnowledge {
   if (token === "u") return "unknown";
   if (token === "e") return "exact";
-  const [lo, hi] = token.split("-").map(Number);
+  const [lo = 0, hi = 0] = token.split("-").map(Number);
   return { lo, hi };
 }
 
@@ -503,11 +503,11 @@ function parseRow(row: CompactRow, index: number): SampleRow {
   const attributes = {} as Record<VisibleAttributeName, number>;
   const knowledge = {} as Record<VisibleAttributeName, AttributeKnowledge>;
   visibleAttributeNames.forEach((name, i) => {
-    attributes[name] = values[i];
-    knowledge[name] = parseKnowledge(tokens[i]);
+    attributes[name] = values[i]!;
+    knowledge[name] = parseKnowledge(tokens[i] ?? "u");
   });
   const hidden = {} as Record<HiddenAttributeName, number>;
-  hiddenAttributeNames.forEach((name, i) => (hidden[name] = hiddenValues[i]));
+  hiddenAttributeNames.forEach((name, i) => (hidden[name] = hiddenValues[i]!));
   const player: Player = {
     uid: 100000 + index,
     index,

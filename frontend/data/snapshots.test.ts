@@ -6,7 +6,7 @@ import { saveSnapshot, type Snapshot } from "./snapshots.ts";
 function request<T>(req: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
     req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
+    req.onerror = () => reject(req.error ?? new Error("request failed"));
   });
 }
 
@@ -58,8 +58,8 @@ describe("saveSnapshot", () => {
     );
     const records = (await readBack(factory)).records;
     expect(records).toHaveLength(2);
-    expect(records[0].players.map((p) => p.uid)).toEqual([100000, 100001]);
-    expect(records[1].players).toEqual([]);
+    expect(records[0]!.players.map((p) => p.uid)).toEqual([100000, 100001]);
+    expect(records[1]!.players).toEqual([]);
   });
 
   it("closes its connection, so nothing blocks a later upgrade", async () => {

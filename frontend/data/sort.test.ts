@@ -9,8 +9,8 @@ const collator = new Intl.Collator("en");
 
 // Players that differ only in uid and the one field a case sorts by.
 function withKeys(keys: SortValue[]): [Player[], (p: Player) => SortValue] {
-  const players = keys.map((_, i) => ({ ...sample[0], uid: i }));
-  return [players, (p) => keys[p.uid]];
+  const players = keys.map((_, i) => ({ ...sample[0]!, uid: i }));
+  return [players, (p) => keys[p.uid]!];
 }
 
 describe("sortPlayers", () => {

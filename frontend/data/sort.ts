@@ -20,7 +20,7 @@ function textRanks(keys: readonly string[], collator: Intl.Collator): Map<string
   const ranks = new Map<string, number>();
   let rank = 0;
   distinct.forEach((text, i) => {
-    if (i > 0 && collator.compare(distinct[i - 1], text) !== 0) rank++;
+    if (i > 0 && collator.compare(distinct[i - 1]!, text) !== 0) rank++;
     ranks.set(text, rank);
   });
   return ranks;
@@ -36,12 +36,12 @@ export function sortPlayers(
   const sign = direction === "desc" ? -1 : 1;
   let compare: (a: number, b: number) => number;
   if (keys.every((key) => typeof key === "number")) {
-    const numbers = keys as number[];
-    compare = (a, b) => sign * (numbers[a] - numbers[b]);
+    const numbers = keys;
+    compare = (a, b) => sign * (numbers[a]! - numbers[b]!);
   } else if (keys.every((key) => typeof key === "string")) {
-    const ranks = textRanks(keys as string[], collator);
-    const ranked = (keys as string[]).map((key) => ranks.get(key)!);
-    compare = (a, b) => sign * (ranked[a] - ranked[b]);
+    const ranks = textRanks(keys, collator);
+    const ranked = keys.map((key) => ranks.get(key)!);
+    compare = (a, b) => sign * (ranked[a]! - ranked[b]!);
   } else {
     compare = (a, b) => {
       const x = keys[a];
@@ -51,5 +51,5 @@ export function sortPlayers(
     };
   }
   const order = players.map((_, i) => i).sort((a, b) => compare(a, b) || 0);
-  return order.map((i) => players[i]);
+  return order.map((i) => players[i]!);
 }

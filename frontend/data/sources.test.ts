@@ -47,15 +47,15 @@ describe("the sample squad", () => {
   });
 
   it("is one squad with one loan in and one loan out", () => {
-    const club = players[0].club;
+    const club = players[0]!.club;
     expect(players.filter((p) => p.club === club)).toHaveLength(16);
     const loanedIn = players.filter((p) => p.loanStatus === "in");
     const loanedOut = players.filter((p) => p.loanStatus === "out");
     expect(loanedIn).toHaveLength(1);
     expect(loanedOut).toHaveLength(1);
-    expect(loanedIn[0].club).not.toBe(club);
-    expect(loanedOut[0].club).not.toBe(club);
-    expect(loanedOut[0].parentClub).toBe(club);
+    expect(loanedIn[0]!.club).not.toBe(club);
+    expect(loanedOut[0]!.club).not.toBe(club);
+    expect(loanedOut[0]!.parentClub).toBe(club);
     expect(players.filter((p) => p.parentClub !== null)).toEqual(loanedOut);
   });
 
@@ -90,7 +90,7 @@ describe("the sample squad", () => {
       const familiarity = Object.values(p.positionFamiliarity);
       expect(familiarity.length).toBeGreaterThanOrEqual(1);
       expect(familiarity.length).toBeLessThanOrEqual(3);
-      expect(familiarity.every((v) => v! >= 14 && v! <= 20)).toBe(true);
+      expect(familiarity.every((v) => v >= 14 && v <= 20)).toBe(true);
     }
   });
 });
@@ -102,8 +102,8 @@ describe("SampleReader", () => {
     expect(first).toEqual(sampleRows.map((row) => row.player));
     expect(reader.getPlayers()).not.toBe(first);
     expect(reader.rangeProvenance()).toBe("faithful");
-    expect(reader.getKnowledge(100000)).toBe(sampleRows[0].knowledge);
-    expect(reader.getKnowledge(100017)).toBe(sampleRows[17].knowledge);
+    expect(reader.getKnowledge(100000)).toBe(sampleRows[0]!.knowledge);
+    expect(reader.getKnowledge(100017)).toBe(sampleRows[17]!.knowledge);
   });
 
   it("refuses a uid it does not hold", () => {
@@ -134,7 +134,7 @@ describe("LiveReader", () => {
     await reader.load();
     expect(bridge.log).toEqual(["invoke read_players"]);
     expect(reader.getPlayers().map((p) => p.uid)).toEqual([10, 11, 12]);
-    expect(reader.getPlayers()[0].name).toBe("Player 10");
+    expect(reader.getPlayers()[0]!.name).toBe("Player 10");
     expect(reader.rangeProvenance()).toBe("faithful");
     expect(reader.currency).toBe("EUR");
     const knowledge = reader.getKnowledge(12);
@@ -147,7 +147,7 @@ describe("LiveReader", () => {
       new ScriptedBridge([{ result: { players: [wireRecord({ uid: 3 })], provenance: "approx" } }]),
     );
     await reader.load();
-    expect(reader.getPlayers()[0].attributes.Eccentricity).toBe(0);
+    expect(reader.getPlayers()[0]!.attributes.Eccentricity).toBe(0);
     expect(reader.getKnowledge(3).Eccentricity).toBe("exact");
   });
 

@@ -115,7 +115,7 @@ describe("connect", () => {
     ]);
     expect(bridge.listenerCount()).toBe(0);
     expect(seen[0]).toMatchObject({ connState: "connecting", players: [] });
-    expect(seen[0].progress).toEqual({ phase: "scanning", done: 0, total: 0 });
+    expect(seen[0]!.progress).toEqual({ phase: "scanning", done: 0, total: 0 });
     const atDone = seen.find((s) => s.connState === "connected")!;
     expect(atDone.reader).toBeInstanceOf(SampleReader);
     expect(uids(atDone.players!)).toEqual(range(1, 1500));
@@ -240,9 +240,9 @@ describe("connect", () => {
   });
 
   it("ignores a snapshot that cannot be saved, with or without read-done", async () => {
-    const failing = vi.fn(async () => {
-      throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
-    });
+    const failing = vi.fn(() =>
+      Promise.reject(new DOMException("The quota has been exceeded.", "QuotaExceededError")),
+    );
     const { state } = harness(
       [{ result: result(1, 2) }, { events: [batch(5, 2), done], result: result(5, 2) }],
       failing,
@@ -320,7 +320,7 @@ describe("connect", () => {
 describe("visiblePlayers", () => {
   const sample = new SampleReader().getPlayers();
   const named = (names: string[]) =>
-    names.map((name, i) => ({ ...sample[i % sample.length], uid: i + 1, name }));
+    names.map((name, i) => ({ ...sample[i % sample.length]!, uid: i + 1, name }));
   const base = {
     players: sample,
     filters: defaultFilters(),
@@ -346,13 +346,13 @@ describe("visiblePlayers", () => {
     const searched = visiblePlayers({
       ...base,
       filters: goalkeepersOnly,
-      search: sample[1].name.slice(0, 4),
+      search: sample[1]!.name.slice(0, 4),
     });
     expect(searched).toEqual([sample[1]]);
   });
 
   it("shows exactly the selected player in the player view, whatever filters and search say", () => {
-    const outfielder = sample[10];
+    const outfielder = sample[10]!;
     const state = { ...base, view: "player", filters: goalkeepersOnly, search: "zzz" } as const;
     expect(visiblePlayers({ ...state, selectedUid: outfielder.uid })).toEqual([outfielder]);
     expect(visiblePlayers({ ...state, selectedUid: null })).toEqual([]);

@@ -43,14 +43,14 @@ export interface AppStore {
   progress: ReadProgress | null;
   currency: string;
 
-  setView(view: View): void;
-  setMode(mode: Mode): void;
-  select(uid: number | null): void;
-  setSearch(text: string): void;
-  setFilters(filters: FilterState): void;
+  setView: (view: View) => void;
+  setMode: (mode: Mode) => void;
+  select: (uid: number | null) => void;
+  setSearch: (text: string) => void;
+  setFilters: (filters: FilterState) => void;
   // Runs one live read; never fails to its caller.
-  connect(): Promise<void>;
-  useSample(): void;
+  connect: () => Promise<void>;
+  useSample: () => void;
 }
 
 export interface AppStoreOptions {
@@ -66,7 +66,7 @@ const notRunning = "not running";
 function errorMessage(error: unknown): string {
   if (error instanceof Error) return error.message;
   if (typeof error === "object" && error !== null && "message" in error) {
-    const { message } = error as { message: unknown };
+    const { message } = error;
     if (typeof message === "string") return message;
   }
   return String(error);
@@ -245,8 +245,8 @@ function computeVisible(state: VisibleInputs): Player[] {
   const names = needle === "" ? null : lowerCaseNames(players);
   const shown: Player[] = [];
   for (let i = 0; i < players.length; i++) {
-    if ((names === null || names[i].includes(needle)) && (matches === null || matches(i))) {
-      shown.push(players[i]);
+    if ((names === null || names[i]!.includes(needle)) && (matches === null || matches(i))) {
+      shown.push(players[i]!);
     }
   }
   return shown;

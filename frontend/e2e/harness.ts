@@ -55,16 +55,16 @@ export function serve(
   });
   const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
   let stderr = "";
-  child.stderr!.on("data", (chunk) => (stderr += String(chunk)));
+  child.stderr.on("data", (chunk) => (stderr += String(chunk)));
   return new Promise((done, fail) => {
     let out = "";
     const onData = (chunk: Buffer) => {
       out += String(chunk);
       const match = /^(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})$/m.exec(out);
       if (!match) return;
-      child.stdout!.off("data", onData);
+      child.stdout.off("data", onData);
       done({
-        url: match[1],
+        url: match[1]!,
         process: child,
         exited,
         stop: async () => {
@@ -73,7 +73,7 @@ export function serve(
         },
       });
     };
-    child.stdout!.on("data", onData);
+    child.stdout.on("data", onData);
     void exited.then((code) =>
       fail(new Error(`quorvane serve ended (${code}) before serving: ${stderr}`)),
     );

@@ -67,7 +67,7 @@ describe("loopback transport in Chromium", () => {
     });
     const order = logged.filter((entry) => entry.kind !== "read-progress").map((e) => e.kind);
     const batches = order.filter((kind) => kind === "read-batch").length;
-    assert.deepEqual(order, [...Array(batches).fill("read-batch"), "read-done", "result"]);
+    assert.deepEqual(order, [...Array<string>(batches).fill("read-batch"), "read-done", "result"]);
     assert.equal(
       logged.at(-2)!.kind,
       "read-done",

@@ -41,6 +41,8 @@ export class RpcClient implements QuorvaneBridge {
         this.send({ type: "invoke", id, command, args });
       } catch (error) {
         this.pending.delete(id);
+        // The bridge rejects with the back end's failure text itself, never an Error object.
+        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
         reject(failureText(error));
       }
     });

@@ -113,29 +113,29 @@ describe("WebSocket transport", () => {
     const { sockets, bridge } = setup();
     expect(sockets).toHaveLength(1);
     const result = bridge.invoke("reader_status");
-    expect(sockets[0].sent).toEqual([]);
-    sockets[0].open();
-    expect(JSON.parse(sockets[0].sent[0])).toEqual({
+    expect(sockets[0]!.sent).toEqual([]);
+    sockets[0]!.open();
+    expect(JSON.parse(sockets[0]!.sent[0]!)).toEqual({
       type: "invoke",
       id: 1,
       command: "reader_status",
       args: {},
     });
-    sockets[0].deliver({ type: "resolve", id: 1, value: { pid: null, running: false } });
+    sockets[0]!.deliver({ type: "resolve", id: 1, value: { pid: null, running: false } });
     await expect(result).resolves.toEqual({ pid: null, running: false });
   });
 
   it("fails what is pending when the socket closes and reconnects for the next command", async () => {
     const { sockets, bridge } = setup();
-    sockets[0].open();
+    sockets[0]!.open();
     const lost = bridge.invoke("read_players");
-    sockets[0].drop();
+    sockets[0]!.drop();
     await expect(lost).rejects.toBe(connectionLostText);
 
     const next = bridge.invoke("reader_status");
     expect(sockets).toHaveLength(2);
-    sockets[1].open();
-    sockets[1].deliver({ type: "resolve", id: 2, value: 1 });
+    sockets[1]!.open();
+    sockets[1]!.deliver({ type: "resolve", id: 2, value: 1 });
     await expect(next).resolves.toBe(1);
   });
 
@@ -162,7 +162,7 @@ describe("WebKit transport", () => {
     const payloads: unknown[] = [];
     await bridge.listen("read-done", (payload) => payloads.push(payload));
     const answer = bridge.invoke("read_players");
-    expect(JSON.parse(posted[0])).toEqual({
+    expect(JSON.parse(posted[0]!)).toEqual({
       type: "invoke",
       id: 1,
       command: "read_players",

@@ -76,7 +76,7 @@ describe("AttributeGrid", () => {
   it("lists each group in order under its display labels, the full label as tooltip", () => {
     const container = grid(keeper);
     const names = [
-      ...container.querySelectorAll("section")[0].querySelectorAll("[data-attribute]"),
+      ...container.querySelectorAll("section")[0]!.querySelectorAll("[data-attribute]"),
     ].map((r) => r.getAttribute("data-attribute"));
     expect(names.slice(0, 3)).toEqual(["AerialReach", "CommandOfArea", "Communication"]);
     const label = row(container, "RushingOut").element.querySelector("[title]")!;

@@ -1,0 +1,102 @@
+// Per-attribute bounds on the 1 to 20 scale: chips for the bounded ones, a name search and a
+// list of "≥" and "≤" inputs.
+import { useState } from "react";
+import type { FilterState } from "../data/filters.ts";
+import { visibleAttributeNames, type VisibleAttributeName } from "../data/player.ts";
+import styles from "./FilterPanel.module.css";
+import { boundFromInput, removeAttributeBound, setAttributeBound } from "./filterEdits.ts";
+
+export interface AttributeFiltersProps {
+  filters: FilterState;
+  onChange: (filters: FilterState) => void;
+}
+
+function boundedNames(filters: FilterState): VisibleAttributeName[] {
+  return visibleAttributeNames.filter((name) => {
+    const range = filters.attributes[name];
+    return range !== undefined && (range.min !== undefined || range.max !== undefined);
+  });
+}
+
+const sideSign = { min: "≥", max: "≤" } as const;
+
+interface BoundInputProps extends AttributeFiltersProps {
+  name: VisibleAttributeName;
+  side: "min" | "max";
+}
+
+function BoundInput({ name, side, filters, onChange }: BoundInputProps) {
+  return (
+    <input
+      className={styles.number}
+      type="number"
+      aria-label={`${name} ${sideSign[side]}`}
+      title={sideSign[side]}
+      placeholder="—"
+      min={1}
+      max={20}
+      value={filters.attributes[name]?.[side] ?? ""}
+      onChange={(event) =>
+        onChange(setAttributeBound(filters, name, side, boundFromInput(event.target.value)))
+      }
+    />
+  );
+}
+
+export function AttributeFilters({ filters, onChange }: AttributeFiltersProps) {
+  const [search, setSearch] = useState("");
+  const needle = search.toLowerCase();
+  const listed = visibleAttributeNames.filter((name) => name.toLowerCase().includes(needle));
+  const bounded = boundedNames(filters);
+
+  return (
+    <>
+      {bounded.length > 0 && (
+        <div className={styles.boundChips}>
+          {bounded.map((name) => {
+            const range = filters.attributes[name] ?? {};
+            return (
+              <span key={name} className={styles.boundChip}>
+                {name}
+                {range.min !== undefined && <span className={styles.min}>≥{range.min}</span>}
+                {range.max !== undefined && <span className={styles.max}>≤{range.max}</span>}
+                <button
+                  type="button"
+                  className={styles.remove}
+                  aria-label={`Remove ${name} filter`}
+                  onClick={() => onChange(removeAttributeBound(filters, name))}
+                >
+                  ×
+                </button>
+              </span>
+            );
+          })}
+        </div>
+      )}
+      <input
+        className={styles.text}
+        type="text"
+        aria-label="Filter attributes"
+        placeholder="Filter attributes…"
+        value={search}
+        onChange={(event) => setSearch(event.target.value)}
+      />
+      <div className={styles.attributeList}>
+        {listed.map((name) => {
+          const range = filters.attributes[name];
+          const hasBound =
+            range !== undefined && (range.min !== undefined || range.max !== undefined);
+          return (
+            <div key={name} className={`${styles.attribute} ${hasBound ? styles.bounded : ""}`}>
+              <span className={styles.attributeName} title={name}>
+                {name}
+              </span>
+              <BoundInput name={name} side="min" filters={filters} onChange={onChange} />
+              <BoundInput name={name} side="max" filters={filters} onChange={onChange} />
+            </div>
+          );
+        })}
+      </div>
+    </>
+  );
+}

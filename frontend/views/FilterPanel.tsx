@@ -1,0 +1,239 @@
+// The column of filters left of the player table. Every edit builds a whole new filter state
+// and hands it to the store; the table and the counter follow at once.
+import { activeFilterCount, defaultFilters, type FilterState } from "../data/filters.ts";
+import type { PositionCode } from "../data/player.ts";
+import { visiblePlayers } from "../data/store.ts";
+import { AttributeFilters } from "./AttributeFilters.tsx";
+import styles from "./FilterPanel.module.css";
+import { cycleFoot, cyclePosition, setRangeBound, type RangeKey } from "./filterEdits.ts";
+import { PresetSection } from "./PresetSection.tsx";
+import { RangeInput, type RangeSpec } from "./RangeInput.tsx";
+import { TriStateChip } from "./TriStateChip.tsx";
+import { useAppStore } from "./useAppStore.ts";
+
+// The pitch read from the attackers down to the goalkeeper.
+export const panelBands: readonly { heading: string; codes: readonly PositionCode[] }[] = [
+  { heading: "ST", codes: ["STCL", "STC", "STCR"] },
+  { heading: "AM", codes: ["AML", "AMCL", "AMC", "AMCR", "AMR"] },
+  { heading: "MID", codes: ["ML", "MCL", "MC", "MCR", "MR"] },
+  { heading: "WB", codes: ["WBL", "WBR"] },
+  { heading: "DM", codes: ["DMCL", "DMC", "DMCR"] },
+  { heading: "DEF", codes: ["DL", "DCL", "DC", "DCR", "DR"] },
+  { heading: "GK", codes: ["GK"] },
+];
+
+export const rangeSpecs: Record<RangeKey, RangeSpec> = {
+  age: { label: "Age", lowest: 15, highest: 45, step: 1 },
+  value: { label: "Value (£)", lowest: 0, highest: 200_000_000, step: 100_000 },
+  height: { label: "Height (cm)", lowest: 150, highest: 210, step: 1 },
+  wage: { label: "Wage (£/wk)", lowest: 0, highest: 500_000, step: 500 },
+};
+
+const rangeSections: readonly { key: RangeKey; name: string }[] = [
+  { key: "age", name: "Age filter" },
+  { key: "value", name: "Value filter" },
+  { key: "height", name: "Height filter" },
+];
+
+const cycleHint = "click to cycle off → include → exclude";
+const pendingHint = "Available once live enrichment lands";
+const contractStatuses = ["all", "expiring", "free"] as const;
+
+function PendingMark({ title }: { title?: string }) {
+  return (
+    <span className={styles.pendingMark} title={title}>
+      data pending
+    </span>
+  );
+}
+
+function PendingTextField(props: { label: string; placeholder: string; name: string }) {
+  return (
+    <div className={styles.field}>
+      <div className={styles.fieldLabel}>
+        {props.label} <PendingMark />
+      </div>
+      <input
+        className={styles.text}
+        type="text"
+        disabled
+        placeholder={props.placeholder}
+        aria-label={props.name}
+        title={pendingHint}
+      />
+    </div>
+  );
+}
+
+function PendingFilters() {
+  return (
+    <section className={`${styles.section} ${styles.pending}`} aria-label="Pending data filters">
+      <h3 className={styles.sectionTitle}>
+        Advanced
+        <PendingMark title="These filters become active once live enrichment data lands" />
+      </h3>
+      <div className={styles.field}>
+        <div className={styles.fieldLabel}>
+          {rangeSpecs.wage.label} <PendingMark />
+        </div>
+        <RangeInput spec={rangeSpecs.wage} range={{}} disabled />
+      </div>
+      <PendingTextField
+        label="Nationality"
+        placeholder="e.g. Spain, Brazil…"
+        name="Nationality filter (data pending)"
+      />
+      <PendingTextField
+        label="Club / League tier"
+        placeholder="e.g. Arsenal, Tier 1…"
+        name="Club or league tier filter (data pending)"
+      />
+      <div className={styles.field}>
+        <div className={styles.fieldLabel}>
+          Contract status <PendingMark />
+        </div>
+        <div className={styles.chips}>
+          {contractStatuses.map((status) => (
+            <button
+              key={status}
+              type="button"
+              className={styles.chip}
+              disabled
+              aria-label={`Contract status: ${status} (data pending)`}
+            >
+              {status.charAt(0).toUpperCase() + status.slice(1)}
+            </button>
+          ))}
+        </div>
+      </div>
+    </section>
+  );
+}
+
+export interface FilterPanelProps {
+  collapsed: boolean;
+  // Without it the panel cannot be collapsed and shows no collapse button.
+  onToggleCollapsed?: () => void;
+}
+
+export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) {
+  const filters = useAppStore((state) => state.filters);
+  const total = useAppStore((state) => state.players.length);
+  const visible = useAppStore((state) => visiblePlayers(state).length);
+  const setFilters = useAppStore((state) => state.setFilters);
+  const active = activeFilterCount(filters);
+  const edit = (next: FilterState) => setFilters(next);
+
+  if (collapsed) {
+    return (
+      <aside className={styles.collapsed} role="search" aria-label="Filter panel">
+        {onToggleCollapsed && (
+          <button
+            type="button"
+            className={styles.iconButton}
+            aria-label="Expand filter panel"
+            title="Expand filters"
+            onClick={onToggleCollapsed}
+          >
+            ▶
+          </button>
+        )}
+        {active > 0 && <span className={styles.strip}>{active}</span>}
+      </aside>
+    );
+  }
+
+  return (
+    <aside className={styles.panel} role="search" aria-label="Filter panel">
+      <div className={styles.header}>
+        <h2 className={styles.title}>Filters</h2>
+        {active > 0 && <span className={styles.badge}>{active}</span>}
+        <span className={styles.counter} aria-live="polite">
+          {visible} of {total}
+        </span>
+        {active > 0 && (
+          <button
+            type="button"
+            className={styles.textButton}
+            aria-label="Clear all filters"
+            onClick={() => edit(defaultFilters())}
+          >
+            Clear
+          </button>
+        )}
+        {onToggleCollapsed && (
+          <button
+            type="button"
+            className={styles.iconButton}
+            aria-label="Collapse filter panel"
+            onClick={onToggleCollapsed}
+          >
+            ◀
+          </button>
+        )}
+      </div>
+
+      <section className={styles.section} aria-label="Position filters">
+        <h3 className={styles.sectionTitle}>Positions</h3>
+        {panelBands.map(({ heading, codes }) => (
+          <div key={heading} className={styles.band}>
+            <span className={styles.bandHeading}>{heading}</span>
+            <div className={styles.chips}>
+              {codes.map((code) => (
+                <TriStateChip
+                  key={code}
+                  label={code}
+                  state={filters.positions[code] ?? "off"}
+                  title={`${code}: ${cycleHint}`}
+                  ariaLabel={`${code}: ${cycleHint}`}
+                  onCycle={() => edit(cyclePosition(filters, code))}
+                />
+              ))}
+            </div>
+          </div>
+        ))}
+      </section>
+
+      <section className={styles.section} aria-label="Foot filters">
+        <h3 className={styles.sectionTitle}>Foot (strong = ≥14)</h3>
+        <div className={styles.chips}>
+          <TriStateChip
+            label="Left"
+            state={filters.strongLeft}
+            title={`Strong left foot: ${cycleHint}`}
+            onCycle={() => edit(cycleFoot(filters, "strongLeft"))}
+          />
+          <TriStateChip
+            label="Right"
+            state={filters.strongRight}
+            title={`Strong right foot: ${cycleHint}`}
+            onCycle={() => edit(cycleFoot(filters, "strongRight"))}
+          />
+        </div>
+      </section>
+
+      {rangeSections.map(({ key, name }) => (
+        <section key={key} className={styles.section} aria-label={name}>
+          <h3 className={styles.sectionTitle}>{rangeSpecs[key].label}</h3>
+          <RangeInput
+            spec={rangeSpecs[key]}
+            range={filters[key]}
+            onChange={(side, bound) => edit(setRangeBound(filters, key, side, bound))}
+          />
+        </section>
+      ))}
+
+      <section className={styles.section} aria-label="Attribute filters">
+        <h3 className={styles.sectionTitle}>Attributes (1–20)</h3>
+        <AttributeFilters filters={filters} onChange={edit} />
+      </section>
+
+      <PendingFilters />
+
+      <section className={styles.section} aria-label="Filter presets">
+        <h3 className={styles.sectionTitle}>Presets</h3>
+        <PresetSection filters={filters} onApply={edit} />
+      </section>
+    </aside>
+  );
+}

@@ -1,0 +1,41 @@
+// The main area: the screen chosen by mainAreaKind. The player view and the scout board plug in
+// through the two components below.
+import type { ComponentType } from "react";
+import { mainAreaKind, readFailedText } from "./mainArea.ts";
+import { NotRunningScreen } from "./NotRunningScreen.tsx";
+import { PlayerTable } from "./PlayerTable.tsx";
+import styles from "./Shell.module.css";
+import { StartupScreen } from "./StartupScreen.tsx";
+import { useAppStore } from "./useAppStore.ts";
+
+// Holds a place until its view lands; never fails.
+function EmptyArea() {
+  return <div className={styles.empty} />;
+}
+
+export const PlayerView: ComponentType = EmptyArea;
+export const ScoutBoardView: ComponentType = EmptyArea;
+
+export function MainArea() {
+  const kind = useAppStore(mainAreaKind);
+  const progress = useAppStore((state) => state.progress);
+  const connError = useAppStore((state) => state.connError);
+  const connect = useAppStore((state) => state.connect);
+  const retry = () => void connect();
+
+  switch (kind) {
+    case "startup":
+      return <StartupScreen progress={progress} />;
+    case "no-game":
+    case "no-players":
+      return <NotRunningScreen onRetry={retry} />;
+    case "error":
+      return <NotRunningScreen text={connError ?? readFailedText} onRetry={retry} />;
+    case "scout-board":
+      return <ScoutBoardView />;
+    case "player":
+      return <PlayerView />;
+    case "table":
+      return <PlayerTable />;
+  }
+}

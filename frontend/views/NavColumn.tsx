@@ -1,0 +1,32 @@
+// The narrow column on the left that picks the main view.
+import type { View } from "../data/store.ts";
+import styles from "./NavColumn.module.css";
+import { useAppStore } from "./useAppStore.ts";
+
+const views: readonly { view: View; label: string; disabled?: boolean }[] = [
+  { view: "player", label: "Player" },
+  { view: "team", label: "Team" },
+  { view: "nation", label: "Nation", disabled: true },
+];
+
+export function NavColumn() {
+  const current = useAppStore((state) => state.view);
+  const setView = useAppStore((state) => state.setView);
+  return (
+    <nav className={styles.nav} aria-label="Views">
+      <h2 className={styles.heading}>VIEWS</h2>
+      {views.map(({ view, label, disabled }) => (
+        <button
+          key={view}
+          type="button"
+          className={`${styles.item} ${view === current ? styles.current : ""}`}
+          aria-pressed={view === current}
+          disabled={disabled}
+          onClick={() => setView(view)}
+        >
+          {label}
+        </button>
+      ))}
+    </nav>
+  );
+}

@@ -1,0 +1,53 @@
+// A "min – max" pair of number inputs for one range filter.
+import type { Range } from "../data/filters.ts";
+import styles from "./FilterPanel.module.css";
+import { boundFromInput } from "./filterEdits.ts";
+
+export interface RangeSpec {
+  label: string;
+  lowest: number;
+  highest: number;
+  step: number;
+}
+
+export interface RangeInputProps {
+  spec: RangeSpec;
+  range: Range;
+  disabled?: boolean;
+  onChange?: (side: "min" | "max", bound: number | undefined) => void;
+}
+
+export function RangeInput({ spec, range, disabled, onChange }: RangeInputProps) {
+  const { label, lowest, highest, step } = spec;
+  return (
+    <div className={styles.range}>
+      <input
+        className={styles.number}
+        type="number"
+        aria-label={`${label} minimum`}
+        placeholder={String(lowest)}
+        min={lowest}
+        max={range.max ?? highest}
+        step={step}
+        value={range.min ?? ""}
+        disabled={disabled}
+        onChange={(event) => onChange?.("min", boundFromInput(event.target.value))}
+      />
+      <span className={styles.dash} aria-hidden="true">
+        –
+      </span>
+      <input
+        className={styles.number}
+        type="number"
+        aria-label={`${label} maximum`}
+        placeholder={String(highest)}
+        min={range.min ?? lowest}
+        max={highest}
+        step={step}
+        value={range.max ?? ""}
+        disabled={disabled}
+        onChange={(event) => onChange?.("max", boundFromInput(event.target.value))}
+      />
+    </div>
+  );
+}

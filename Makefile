@@ -13,7 +13,8 @@ all: build
 deps:
 	@scripts/deps.sh
 
-build: frontend-build cpp-build
+build: deps
+	$(MAKE) frontend-build cpp-build
 
 frontend-build:
 	cd $(FRONTEND) && npm run build
@@ -63,6 +64,8 @@ demo: deps
 bench: deps
 	$(MAKE) build
 	cd $(FRONTEND) && npm run bench
+	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:ui
+	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:views
 	for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
 # The portable tarball and the .deb, then the signed release document for them. Needs the update

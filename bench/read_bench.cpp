@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/wire.hpp"
+#include "commands/read_players.hpp"
+#include "protocol/wire.hpp"
 #include "reader/image_source.hpp"
 #include "reader/mapped_file.hpp"
 #include "reader/read_loop.hpp"
@@ -31,7 +32,7 @@ constexpr int kPlayers = 70'000;
 constexpr int kImageMiB = 1024;
 constexpr reader::ScanHint kKnownPlayer{1, 12350, 29179241};
 
-class NullEmitter final : public bridge::EventEmitter {
+class NullEmitter final : public protocol::EventEmitter {
  public:
   void emit(std::string_view, std::string_view payload_json) noexcept override { bytes += payload_json.size(); }
   std::size_t bytes = 0;
@@ -69,10 +70,10 @@ std::unique_ptr<reader::ImageSource> open_or_die(bool hinted) {
   return std::move(*image);
 }
 
+// The read as the command runs it: every batch and progress step written as its wire event.
 std::vector<reader::PlayerRecord> read_all(reader::MemorySource& source, NullEmitter& emitter) {
-  std::vector<reader::PlayerRecord> batch;
-  batch.reserve(reader::kBatchSize);
-  return reader::run_read_loop(source, kKnownPlayer, emitter, batch);
+  commands::ReadEvents events(emitter);
+  return reader::run_read_loop(source, kKnownPlayer, events);
 }
 
 void BM_CopyImage(benchmark::State& state) {
@@ -128,7 +129,7 @@ void BM_ResultJson(benchmark::State& state) {
   const auto players = read_all(*source, emitter);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string json = bridge::to_json(bridge::ReadResult{players});
+    const std::string json = protocol::to_json(protocol::ReadResult{players});
     bytes = json.size();
     benchmark::DoNotOptimize(json.data());
   }

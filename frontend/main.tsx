@@ -3,8 +3,11 @@ import "./transport/install";
 import "./views/theme.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { seedExamplePresets } from "./data/presets.ts";
 import { App } from "./views/App.tsx";
 import { readDevMode } from "./views/devMode.ts";
+
+seedExamplePresets();
 
 const root = document.getElementById("root");
 if (!root) throw new Error("index.html has no #root element");

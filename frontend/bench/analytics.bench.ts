@@ -25,6 +25,7 @@ import {
   contractWeeksRemaining,
   costPerUnit,
 } from "../analytics/valuation";
+import { lcg } from "./random";
 
 const BOARD_PLAYERS = 20_000;
 const BOARD_GOAL_MS = 2_000;
@@ -34,11 +35,8 @@ const EXPORT_GOAL_MS = 10_000;
 const HEAP_GOAL_MIB = 1024;
 
 function syntheticSave(count: number, seed: number): Player[] {
-  let state = seed >>> 0;
-  const next = () => {
-    state = (Math.imul(state, 1_664_525) + 1_013_904_223) >>> 0;
-    return state / 4_294_967_296;
-  };
+  const step = lcg(seed);
+  const next = () => step() / 4_294_967_296;
   const int = (lo: number, hi: number) => lo + Math.floor(next() * (hi - lo + 1));
   const outfield = positionCodes.filter((code) => code !== "GK");
   return Array.from({ length: count }, (_, i): Player => {

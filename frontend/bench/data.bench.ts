@@ -13,18 +13,19 @@ import {
 import { playerBestPosition } from "../data/positions.ts";
 import { sortPlayers } from "../data/sort.ts";
 import { visiblePlayers } from "../data/store.ts";
+import { extraColumn, tableColumns } from "../data/columns.ts";
+import { csvDocument } from "../data/csv.ts";
+import { playerColumns } from "./tableColumns.ts";
+import { lcg } from "./random.ts";
 
 const playerCount = 100_000;
 const normalizeCount = 70_000;
 const goalMs = 50;
 
-// A small deterministic generator, so every run measures the same squad.
+// Whole numbers below a bound, the same every run, so every run measures the same squad.
 function generator(seed: number) {
-  let state = seed >>> 0;
-  return (below: number) => {
-    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
-    return state % below;
-  };
+  const step = lcg(seed);
+  return (below: number) => step() % below;
 }
 
 const syllables = [
@@ -161,3 +162,75 @@ console.log(
   `  goal < ${goalMs} ms per keystroke: ${warmMs < goalMs ? "met" : "MISSED"} (${ms(warmMs)}); ` +
     `the first pass over a new list also builds its tables once (${ms(firstMs)})`,
 );
+
+// --- "at least 4 of 7" attribute bounds, search, and sort by an added column ---
+const someOf: FilterState = {
+  ...defaultFilters(),
+  attributes: {
+    Pace: { min: 14 },
+    Acceleration: { min: 14 },
+    Dribbling: { min: 13 },
+    Crossing: { min: 13 },
+    Technique: { min: 12 },
+    Flair: { min: 12 },
+    Stamina: { min: 11 },
+  },
+  attributeMatch: 4,
+};
+const paColumn = extraColumn("pa", { mode: "full", knowledge: () => null });
+
+function someOfList(search: string): Player[] {
+  const state = {
+    players,
+    filters: someOf,
+    search,
+    view: "team" as const,
+    selectedUid: null,
+    mode: "full" as const,
+  };
+  return sortPlayers(visiblePlayers(state), paColumn.sortVal, "desc");
+}
+
+const someOfFirstMs = time(() => someOfList(searches[0]!));
+const someOfShown = someOfList(searches[1]!).length;
+const someOfWarmMs = timeRuns(searches.length - 1, (i) => someOfList(searches[i + 1]!));
+console.log(
+  `visiblePlayers (7 attribute bounds, at least 4 of 7, search, sort by PA) over ${playerCount.toLocaleString("en-GB")} players`,
+);
+console.log(
+  `  first run ${ms(someOfFirstMs)}, then median ${ms(someOfWarmMs)}  (${someOfShown.toLocaleString("en-GB")} shown for "${searches[1]}")`,
+);
+console.log(
+  `  baseline one-field filter: ${ms(baselineMs)}  ratio ${(someOfWarmMs / baselineMs).toFixed(1)}×; ` +
+    `goal < ${goalMs} ms per keystroke: ${someOfWarmMs < goalMs ? "met" : "MISSED"}`,
+);
+
+// --- CSV of the table with 20 columns ---
+const csvCount = 70_000;
+const csvGoalMs = 1000;
+const columns = tableColumns(
+  playerColumns("GBP"),
+  [
+    "ca",
+    "pa",
+    "height",
+    "repWorld",
+    "Pace",
+    "Acceleration",
+    "Finishing",
+    "Passing",
+    "Vision",
+    "Decisions",
+    "Strength",
+  ],
+  { mode: "full", knowledge: () => null },
+);
+const csvPlayers = players.slice(0, csvCount);
+let csvBytes = 0;
+const csvMs = timeRuns(3, () => (csvBytes = csvDocument(csvPlayers, columns, "GBP").length));
+const jsonMs = timeRuns(3, () => JSON.stringify(csvPlayers));
+console.log(`CSV of ${csvCount.toLocaleString("en-GB")} players × ${columns.length} columns`);
+console.log(
+  `  ${ms(csvMs)} (${(csvBytes / 1e6).toFixed(1)} M characters); baseline JSON.stringify of the same players: ${ms(jsonMs)}  ratio ${(csvMs / jsonMs).toFixed(2)}×`,
+);
+console.log(`  goal < ${csvGoalMs} ms: ${csvMs < csvGoalMs ? "met" : "MISSED"}`);

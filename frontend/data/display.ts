@@ -6,6 +6,8 @@ import {
   type AttributeKnowledge,
   type AttributeName,
   type Foot,
+  type KnowledgeMap,
+  type PlayerSource,
   type VisibleAttributeName,
 } from "./player.ts";
 
@@ -120,3 +122,26 @@ export const attributeLabels: Readonly<Record<AttributeName, string>> = Object.f
     labelExceptions[name] ?? name,
   ]),
 ) as Record<AttributeName, string>;
+
+// What the mode lets a view know of an attribute: everything outside Scout mode; in Scout mode
+// what the scouts know, and nothing when there is no knowledge of the player at all.
+export function knowledgeInMode(
+  mode: Mode,
+  knowledge: KnowledgeMap | null | undefined,
+  name: VisibleAttributeName,
+): AttributeKnowledge {
+  if (mode !== "scout") return "exact";
+  return knowledge?.[name] ?? "unknown";
+}
+
+// A source's knowledge as views ask for it: null for a player the source does not hold (between
+// a read's end and its result the store can show players its source has not got yet).
+export function knowledgeLookup(source: PlayerSource): (uid: number) => KnowledgeMap | null {
+  return (uid) => {
+    try {
+      return source.getKnowledge(uid);
+    } catch {
+      return null;
+    }
+  };
+}

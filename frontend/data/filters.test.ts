@@ -187,7 +187,7 @@ describe("applyFilters", () => {
 
   it.each(cases)("%s", (_label, fields, players, kept) => {
     const list = players.map((fields, i) => player(i, fields));
-    const result = applyFilters(list, filters(fields), new Date(2026, 2, 1));
+    const result = applyFilters(list, filters(fields), { now: new Date(2026, 2, 1) });
     expect(result.map((p) => p.uid)).toEqual(list.filter((_, i) => kept[i]).map((p) => p.uid));
   });
 
@@ -207,5 +207,100 @@ describe("applyFilters", () => {
     const partial = { strongLeft: "include" } as unknown as FilterState;
     const list = [player(1, { foot: { left: 16, right: 9 } }), player(2)];
     expect(applyFilters(list, partial).map((p) => p.uid)).toEqual([1]);
+  });
+});
+
+describe("at least K of N attribute bounds", () => {
+  // Pace, Passing and Finishing bounded at 15 or more; each player meets the marked ones.
+  const bounds = { Pace: { min: 15 }, Passing: { min: 15 }, Finishing: { min: 15 } };
+  const meets = (pace: boolean, passing: boolean, finishing: boolean) =>
+    ({
+      ...attributes,
+      Pace: pace ? 16 : 9,
+      Passing: passing ? 15 : 14,
+      Finishing: finishing ? 20 : 1,
+    }) as Player["attributes"];
+  const squad = [
+    player(1, { attributes: meets(true, true, true) }),
+    player(2, { attributes: meets(true, true, false) }),
+    player(3, { attributes: meets(true, false, false) }),
+    player(4, { attributes: meets(false, false, false) }),
+    // Passing unknown (not a number) and Pace met.
+    player(5, { attributes: { ...meets(true, false, true), Passing: undefined } as never }),
+  ];
+  const kept = (fields: Partial<FilterState>) =>
+    applyFilters(squad, filters({ attributes: bounds, ...fields })).map((p) => p.uid);
+
+  it.each<[string, number | undefined, number[]]>([
+    // Today's rule: a value the player does not have passes its bound.
+    ["absent K means all", undefined, [1, 5]],
+    ["K = N is all", 3, [1, 5]],
+    ["K above N is all", 7, [1, 5]],
+    ["K = 2", 2, [1, 2, 5]],
+    ["K = 1 is any", 1, [1, 2, 3, 5]],
+    ["K below 1 is 1", 0, [1, 2, 3, 5]],
+    ["a K that is not a whole number is all", 1.5, [1, 5]],
+  ])("%s", (_label, attributeMatch, uids) => {
+    expect(kept({ attributeMatch })).toEqual(uids);
+  });
+
+  it("counts an unknown value as not met once K is below N", () => {
+    const two = applyFilters([squad[4]!], filters({ attributes: bounds, attributeMatch: 2 }));
+    expect(two.map((p) => p.uid)).toEqual([5]);
+    const unknownOnly = filters({
+      attributes: { Passing: { min: 1 }, Pace: { max: 5 } },
+      attributeMatch: 1,
+    });
+    expect(applyFilters([squad[4]!], unknownOnly)).toEqual([]);
+  });
+
+  it("still asks an entry without bounds for a value from 1 to 20", () => {
+    const zeroVision = player(6, { attributes: { ...meets(true, true, true), Vision: 0 } });
+    const state = filters({ attributes: { ...bounds, Vision: {} }, attributeMatch: 1 });
+    expect(applyFilters([squad[0]!, zeroVision], state).map((p) => p.uid)).toEqual([1]);
+  });
+
+  it("is part of the attribute filter, not a filter of its own", () => {
+    expect(activeFilterCount(filters({ attributeMatch: 2 }))).toBe(0);
+    expect(activeFilterCount(filters({ attributes: bounds, attributeMatch: 2 }))).toBe(3);
+    const list = [player(1)];
+    expect(applyFilters(list, filters({ attributeMatch: 1 }))).toBe(list);
+  });
+
+  it("reads a preset saved before K existed as all", () => {
+    const stored = JSON.parse(
+      JSON.stringify({ ...defaultFilters(), attributes: bounds }),
+    ) as FilterState;
+    expect("attributeMatch" in stored).toBe(false);
+    expect(applyFilters(squad, stored).map((p) => p.uid)).toEqual([1, 5]);
+  });
+});
+
+describe("ability and shortlist filters", () => {
+  const squad = [
+    player(1, { age: 19, ca: 110, pa: 160 }),
+    player(2, { age: 20, ca: 125, pa: 140 }),
+    player(3, { age: 27, ca: 150, pa: 155 }),
+  ];
+
+  it.each<
+    [string, Partial<FilterState>, "scout" | "full" | "moneyball" | undefined, number[], number]
+  >([
+    ["wonderkids in Full mode", { age: { max: 21 }, pa: { min: 150 } }, "full", [1], 2],
+    ["abilities ignored in Scout mode", { age: { max: 21 }, pa: { min: 150 } }, "scout", [1, 2], 1],
+    ["abilities only, Scout mode: nothing active", { ca: { min: 120 } }, "scout", [1, 2, 3], 0],
+    ["CA range in Moneyball mode", { ca: { min: 120, max: 149 } }, "moneyball", [2], 1],
+    ["no mode given: applied", { pa: { max: 150 } }, undefined, [2], 1],
+  ])("%s", (_label, fields, mode, uids, count) => {
+    expect(applyFilters(squad, filters(fields), { mode }).map((p) => p.uid)).toEqual(uids);
+    expect(activeFilterCount(filters(fields), mode)).toBe(count);
+  });
+
+  it("keeps only shortlisted players when asked, in list order", () => {
+    const state = filters({ shortlisted: true });
+    expect(activeFilterCount(state)).toBe(1);
+    expect(applyFilters(squad, state, { shortlist: [3, 1, 99] }).map((p) => p.uid)).toEqual([1, 3]);
+    expect(applyFilters(squad, state)).toEqual([]);
+    expect(applyFilters(squad, filters({ shortlisted: false }), { shortlist: [] })).toBe(squad);
   });
 });

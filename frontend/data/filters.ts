@@ -3,7 +3,7 @@
 // stay harmless.
 import type { LeagueTier, Player, PositionCode, VisibleAttributeName } from "./player.ts";
 import { attributeColumn, playedPositions, positionBits } from "./listIndex.ts";
-import { strongFootAt } from "./display.ts";
+import { strongFootAt, type Mode } from "./display.ts";
 
 export type TriState = "off" | "include" | "exclude";
 
@@ -28,6 +28,30 @@ export interface FilterState {
   club: string[];
   leagueTier: LeagueTier[];
   contractStatus: ContractStatus | null;
+  // How many of the bounded attributes a player must meet; absent (as in every preset saved
+  // before it existed) or at least their number means all of them.
+  attributeMatch?: number;
+  // Current and potential ability, 1 to 200; only where abilities are shown (not Scout mode).
+  ca?: Range;
+  pa?: Range;
+  // Only players on the user's shortlist.
+  shortlisted?: boolean;
+}
+
+// What a filter state is applied against besides the players themselves.
+export interface FilterContext {
+  // Fixes the calendar year that "expiring" is measured against.
+  now?: Date;
+  // Abilities are hidden in Scout mode, so their bounds are not applied there. Absent: applied.
+  mode?: Mode;
+  // The shortlisted uids; absent is an empty shortlist.
+  shortlist?: readonly number[];
+}
+
+export const abilityLimits = { lowest: 1, highest: 200 } as const;
+
+export function abilitiesShown(mode: Mode | undefined): boolean {
+  return mode !== "scout";
 }
 
 export function defaultFilters(): FilterState {
@@ -60,7 +84,23 @@ function nonEmpty(list: readonly unknown[] | undefined): boolean {
   return list !== undefined && list.length > 0;
 }
 
-export function activeFilterCount(filters: FilterState): number {
+// Names of the attribute entries with a bound: the N of "at least K of N".
+export function boundedAttributes(filters: FilterState): VisibleAttributeName[] {
+  return (Object.entries(filters.attributes ?? {}) as [VisibleAttributeName, Range][])
+    .filter(([, range]) => bounded(range))
+    .map(([name]) => name);
+}
+
+// K of "at least K of N", from 1 to N; N when the stored value is absent or makes no sense.
+export function attributeMatchNeeded(filters: FilterState): number {
+  const n = boundedAttributes(filters).length;
+  const k = filters.attributeMatch;
+  if (typeof k !== "number" || !Number.isInteger(k) || k >= n) return n;
+  return Math.max(1, k);
+}
+
+// The match count belongs to the attribute filter: on its own it filters nothing.
+export function activeFilterCount(filters: FilterState, mode?: Mode): number {
   let count = 0;
   for (const state of Object.values(filters.positions ?? {})) if (state !== "off") count++;
   if (filters.strongLeft !== "off") count++;
@@ -72,6 +112,10 @@ export function activeFilterCount(filters: FilterState): number {
     if (nonEmpty(list)) count++;
   }
   if (present(filters.contractStatus) && filters.contractStatus !== "all") count++;
+  if (abilitiesShown(mode)) {
+    for (const range of [filters.ca, filters.pa]) if (bounded(range)) count++;
+  }
+  if (filters.shortlisted === true) count++;
   return count;
 }
 
@@ -104,10 +148,41 @@ function contractPasses(
   return year === null || Number(year[0]) <= now.getFullYear() + 1;
 }
 
-interface AttributeBound {
-  column: Float64Array;
-  min: number;
-  max: number;
+// "At least K of N": null when all bounded attributes must hold, which keeps the plain rule (and
+// its tolerance of values a player does not have). Otherwise a player needs K bounds met, and a
+// value he does not have meets none. Entries without a bound still ask for a value from 1 to 20.
+function someOfRule(
+  players: readonly Player[],
+  filters: FilterState,
+): ((i: number) => boolean) | null {
+  const names = boundedAttributes(filters);
+  const needed = attributeMatchNeeded(filters);
+  if (needed >= names.length) return null;
+  const bounds = names.map((name) => {
+    const range = filters.attributes[name]!;
+    return {
+      column: attributeColumn(players, name),
+      min: present(range.min) ? range.min : 1,
+      max: present(range.max) ? range.max : 20,
+    };
+  });
+  const unbounded = (Object.entries(filters.attributes ?? {}) as [VisibleAttributeName, Range][])
+    .filter(([, range]) => !bounded(range))
+    .map(([name]) => attributeColumn(players, name));
+  const spare = bounds.length - needed;
+  return (i) => {
+    for (const column of unbounded) if (column[i]! < 1 || column[i]! > 20) return false;
+    let met = 0;
+    let missed = 0;
+    for (const bound of bounds) {
+      const value = bound.column[i]!;
+      // NaN fails both tests, so a missing value is not met.
+      if (value >= bound.min && value <= bound.max) {
+        if (++met >= needed) return true;
+      } else if (++missed > spare) return false;
+    }
+    return false;
+  };
 }
 
 // The test applyFilters makes, by position in `players`; null when no filter is active. The
@@ -115,9 +190,10 @@ interface AttributeBound {
 export function filterMatcher(
   players: readonly Player[],
   filters: FilterState,
-  now: Date = new Date(),
+  context: FilterContext = {},
 ): ((i: number) => boolean) | null {
-  if (activeFilterCount(filters) === 0) return null;
+  if (activeFilterCount(filters, context.mode) === 0) return null;
+  const now = context.now ?? new Date();
 
   const included: PositionCode[] = [];
   const excluded: PositionCode[] = [];
@@ -128,49 +204,69 @@ export function filterMatcher(
     if (state === "include") included.push(code);
     else if (state === "exclude") excluded.push(code);
   }
-  const includedBits = positionBits(included);
-  const excludedBits = positionBits(excluded);
-  const played = included.length + excluded.length > 0 ? playedPositions(players) : null;
-  // Every entry takes part, even one with both bounds cleared: it then asks for 1 to 20.
-  const attributeBounds: AttributeBound[] = Object.entries(filters.attributes ?? {}).map(
-    ([name, range]) => ({
-      column: attributeColumn(players, name as VisibleAttributeName),
-      min: present(range?.min) ? range.min : 1,
-      max: present(range?.max) ? range.max : 20,
-    }),
-  );
+  // Only the filters that are set are tested, the cheap column lookups first: on long lists
+  // each test skipped is a pass over every player saved.
+  const checks: ((i: number) => boolean)[] = [];
+  if (included.length + excluded.length > 0) {
+    const played = playedPositions(players);
+    const includedBits = positionBits(included);
+    const excludedBits = positionBits(excluded);
+    checks.push(
+      (i) =>
+        (played[i]! & excludedBits) === 0 &&
+        (included.length === 0 || (played[i]! & includedBits) !== 0),
+    );
+  }
+  const attributeRule = someOfRule(players, filters);
+  if (attributeRule !== null) checks.push(attributeRule);
+  else {
+    // Every entry takes part, even one with both bounds cleared: it then asks for 1 to 20.
+    for (const [name, range] of Object.entries(filters.attributes ?? {})) {
+      const column = attributeColumn(players, name as VisibleAttributeName);
+      const min = present(range?.min) ? range.min : 1;
+      const max = present(range?.max) ? range.max : 20;
+      checks.push((i) => !(column[i]! < min || column[i]! > max));
+    }
+  }
+  const onPlayer = (test: (player: Player) => boolean) => checks.push((i) => test(players[i]!));
+  if (filters.strongLeft !== "off") onPlayer((p) => footPasses(filters.strongLeft, p.foot?.left));
+  if (filters.strongRight !== "off")
+    onPlayer((p) => footPasses(filters.strongRight, p.foot?.right));
+  const ranges: [Range | undefined, (player: Player) => number | null | undefined][] = [
+    [filters.age, (p) => p.age],
+    [filters.value, (p) => p.value],
+    [filters.height, (p) => p.height],
+    [filters.wage, (p) => p.wage],
+  ];
+  if (abilitiesShown(context.mode))
+    ranges.push([filters.ca, (p) => p.ca], [filters.pa, (p) => p.pa]);
+  for (const [range, read] of ranges) {
+    if (bounded(range)) onPlayer((p) => within(read(p), range));
+  }
+  if (filters.shortlisted === true) {
+    const shortlist = new Set(context.shortlist ?? []);
+    onPlayer((p) => shortlist.has(p.uid));
+  }
+  if (nonEmpty(filters.nationality)) onPlayer((p) => allowedBy(filters.nationality, p.nationality));
+  if (nonEmpty(filters.club)) onPlayer((p) => allowedBy(filters.club, p.club));
+  if (nonEmpty(filters.leagueTier)) onPlayer((p) => allowedBy(filters.leagueTier, p.leagueTier));
+  if (present(filters.contractStatus) && filters.contractStatus !== "all") {
+    onPlayer((p) => contractPasses(filters.contractStatus, p.contractExpiry, now));
+  }
 
+  if (checks.length === 1) return checks[0]!;
   return (i) => {
-    const player = players[i]!;
-    if (played !== null) {
-      const bits = played[i]!;
-      if ((bits & excludedBits) !== 0) return false;
-      if (included.length > 0 && (bits & includedBits) === 0) return false;
-    }
-    if (!footPasses(filters.strongLeft, player.foot?.left)) return false;
-    if (!footPasses(filters.strongRight, player.foot?.right)) return false;
-    if (!within(player.age, filters.age)) return false;
-    if (!within(player.value, filters.value)) return false;
-    if (!within(player.height, filters.height)) return false;
-    for (const bound of attributeBounds) {
-      const value = bound.column[i]!;
-      if (value < bound.min || value > bound.max) return false;
-    }
-    if (!within(player.wage, filters.wage)) return false;
-    if (!allowedBy(filters.nationality, player.nationality)) return false;
-    if (!allowedBy(filters.club, player.club)) return false;
-    if (!allowedBy(filters.leagueTier, player.leagueTier)) return false;
-    return contractPasses(filters.contractStatus, player.contractExpiry, now);
+    for (const check of checks) if (!check(i)) return false;
+    return true;
   };
 }
 
-// `now` fixes the calendar year that "expiring" is measured against.
 export function applyFilters(
   players: Player[],
   filters: FilterState,
-  now: Date = new Date(),
+  context: FilterContext = {},
 ): Player[] {
-  const matches = filterMatcher(players, filters, now);
+  const matches = filterMatcher(players, filters, context);
   if (matches === null) return players;
   const kept: Player[] = [];
   for (let i = 0; i < players.length; i++) if (matches(i)) kept.push(players[i]!);

@@ -5,18 +5,11 @@ import {
   loadPresets,
   presetStorageKey,
   savePreset,
+  examplePresets,
+  seedExamplePresets,
   type PresetStorage,
 } from "./presets.ts";
-
-class MemoryStorage implements PresetStorage {
-  readonly items = new Map<string, string>();
-  getItem(key: string): string | null {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string): void {
-    this.items.set(key, value);
-  }
-}
+import { MemoryStorage } from "./test-support.ts";
 
 const refused = () => {
   throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
@@ -96,5 +89,36 @@ describe("filter presets", () => {
     vi.stubGlobal("localStorage", undefined);
     expect(loadPresets()).toEqual([]);
     expect(() => savePreset("Nowhere", defaultFilters())).not.toThrow();
+  });
+
+  it("writes the two examples once, on a profile that never stored presets", () => {
+    const storage = new MemoryStorage();
+    const use = () => storage;
+    seedExamplePresets(use);
+    const [wonderkids, bargains] = loadPresets(use);
+    expect(wonderkids?.name).toBe("Wonderkids (≤ 21, PA ≥ 150)");
+    expect(bargains?.name).toBe("Bargains (value ≤ £2M, CA ≥ 120)");
+    expect(wonderkids?.filters).toEqual({
+      ...defaultFilters(),
+      age: { max: 21 },
+      pa: { min: 150 },
+    });
+    expect(bargains?.filters).toMatchObject({
+      value: { max: 2_000_000 },
+      ca: { min: 120 },
+    });
+
+    deletePreset(wonderkids!.name, use);
+    deletePreset(bargains!.name, use);
+    seedExamplePresets(use);
+    expect(loadPresets(use)).toEqual([]);
+  });
+
+  it("leaves presets a user already has alone", () => {
+    const storage = new MemoryStorage();
+    savePreset("Mine", defaultFilters(), () => storage);
+    seedExamplePresets(() => storage);
+    expect(loadPresets(() => storage).map((p) => p.name)).toEqual(["Mine"]);
+    expect(examplePresets(5)[0]?.id).toBe("5-wkids");
   });
 });

@@ -1,6 +1,6 @@
 // Named filter presets kept in the web view's local storage. Storage that cannot be read reads as
 // no presets; storage that refuses a write loses that write silently.
-import type { FilterState } from "./filters.ts";
+import { defaultFilters, type FilterState } from "./filters.ts";
 
 export interface FilterPreset {
   id: string;
@@ -65,4 +65,34 @@ export function deletePreset(
     loadPresets(storage).filter((entry) => entry?.name !== name),
     storage,
   );
+}
+
+// Two ready-made presets that show what abilities and value bounds can do. They are written once,
+// on a profile that has never stored presets, and are then the user's own: deleted, they stay
+// deleted.
+export function examplePresets(savedAt: number = Date.now()): FilterPreset[] {
+  const example = (id: string, name: string, fields: Partial<FilterState>): FilterPreset => ({
+    id: `${savedAt}-${id}`,
+    name,
+    filters: { ...defaultFilters(), ...fields },
+    savedAt,
+  });
+  return [
+    example("wkids", "Wonderkids (≤ 21, PA ≥ 150)", { age: { max: 21 }, pa: { min: 150 } }),
+    example("bargn", "Bargains (value ≤ £2M, CA ≥ 120)", {
+      value: { max: 2_000_000 },
+      ca: { min: 120 },
+    }),
+  ];
+}
+
+export function seedExamplePresets(
+  storage: () => PresetStorage | undefined = defaultStorage,
+): void {
+  try {
+    if (storage()?.getItem(presetStorageKey) !== null) return;
+  } catch {
+    return;
+  }
+  writePresets(examplePresets(), storage);
 }

@@ -15,6 +15,9 @@ import {
 import type { Mode } from "./display.ts";
 import { SampleReader } from "./sample.ts";
 import { saveSnapshot, type Snapshot } from "./snapshots.ts";
+import { loadShortlist, saveShortlist } from "./shortlist.ts";
+import { loadColumnChoice, saveColumnChoice, type ExtraColumnKey } from "./columns.ts";
+import { browserStorage, toggledEntry, type StorageLookup } from "./userData.ts";
 
 export type View = "player" | "team" | "nation";
 export type ConnState = "idle" | "connecting" | "connected" | "no-game" | "error";
@@ -42,6 +45,13 @@ export interface AppStore {
   connError: string | null;
   progress: ReadProgress | null;
   currency: string;
+  // Starred players by uid, kept across reads and restarts.
+  shortlist: number[];
+  // Columns added to the table's nine, in the order chosen; kept across restarts.
+  tableColumns: ExtraColumnKey[];
+  // Players ticked for comparison (at most four) and whether the comparison is open.
+  compareUids: number[];
+  compareOpen: boolean;
 
   setView: (view: View) => void;
   setMode: (mode: Mode) => void;
@@ -51,13 +61,25 @@ export interface AppStore {
   // Runs one live read; never fails to its caller.
   connect: () => Promise<void>;
   useSample: () => void;
+  toggleShortlist: (uid: number) => void;
+  setTableColumns: (keys: ExtraColumnKey[]) => void;
+  toggleCompare: (uid: number) => void;
+  setCompare: (uids: number[]) => void;
+  // Opens the comparison of the given players, or of the ticked ones when none are given.
+  openCompare: (uids?: number[]) => void;
+  closeCompare: () => void;
 }
+
+// The comparison shows two to four players side by side.
+export const compareLimits = { fewest: 2, most: 4 } as const;
 
 export interface AppStoreOptions {
   // The page's bridge is looked up at each read unless a test hands one in.
   bridge?: () => QuorvaneBridge;
   saveSnapshot?: (snapshot: Snapshot) => Promise<void>;
   now?: () => number;
+  // Where the shortlist and the column choice are kept.
+  storage?: StorageLookup;
 }
 
 // The back end's own words for a game that is not running; matched case-insensitively.
@@ -76,6 +98,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
   const findBridge = options.bridge ?? getBridge;
   const save = options.saveSnapshot ?? ((snapshot: Snapshot) => saveSnapshot(snapshot));
   const now = options.now ?? Date.now;
+  const storage = options.storage ?? browserStorage;
 
   return createStore<AppStore>()((set, get) => {
     async function connect(): Promise<void> {
@@ -192,6 +215,10 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
       connError: null,
       progress: null,
       currency: "GBP",
+      shortlist: loadShortlist(storage),
+      tableColumns: loadColumnChoice(storage),
+      compareUids: [],
+      compareOpen: false,
 
       setView: (view) => set({ view }),
       setMode: (mode) => set({ mode }),
@@ -210,6 +237,27 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
           selectedUid: null,
         });
       },
+      toggleShortlist: (uid) => {
+        const shortlist = toggledEntry(get().shortlist, uid);
+        saveShortlist(shortlist, storage);
+        set({ shortlist });
+      },
+      setTableColumns: (keys) => {
+        saveColumnChoice(keys, storage);
+        set({ tableColumns: [...keys] });
+      },
+      toggleCompare: (uid) => {
+        const ticked = get().compareUids;
+        if (!ticked.includes(uid) && ticked.length >= compareLimits.most) return;
+        set({ compareUids: toggledEntry(ticked, uid) });
+      },
+      setCompare: (uids) => set({ compareUids: uids.slice(0, compareLimits.most) }),
+      openCompare: (uids) => {
+        const chosen = (uids ?? get().compareUids).slice(0, compareLimits.most);
+        if (chosen.length < compareLimits.fewest) return;
+        set({ compareUids: chosen, compareOpen: true });
+      },
+      closeCompare: () => set({ compareOpen: false }),
     };
   });
 }
@@ -217,7 +265,10 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
 // The store the application runs on.
 export const appStore = createAppStore();
 
-type VisibleInputs = Pick<AppStore, "players" | "filters" | "search" | "view" | "selectedUid">;
+// Mode and shortlist matter only to the ability and shortlist filters; without a mode, abilities
+// are filtered on.
+type VisibleInputs = Pick<AppStore, "players" | "filters" | "search" | "view" | "selectedUid"> &
+  Partial<Pick<AppStore, "mode" | "shortlist">>;
 
 let lastInputs: VisibleInputs | null = null;
 let lastVisible: Player[] = [];
@@ -228,7 +279,9 @@ function sameInputs(a: VisibleInputs, b: VisibleInputs): boolean {
     a.filters === b.filters &&
     a.search === b.search &&
     a.view === b.view &&
-    a.selectedUid === b.selectedUid
+    a.selectedUid === b.selectedUid &&
+    a.mode === b.mode &&
+    a.shortlist === b.shortlist
   );
 }
 
@@ -239,7 +292,10 @@ function computeVisible(state: VisibleInputs): Player[] {
   }
   // Filters and search in one pass; both must hold, so the cheaper name test goes first.
   const players = state.players;
-  const matches = filterMatcher(players, state.filters);
+  const matches = filterMatcher(players, state.filters, {
+    mode: state.mode,
+    shortlist: state.shortlist,
+  });
   const needle = state.search.toLowerCase();
   if (matches === null && needle === "") return players;
   const names = needle === "" ? null : lowerCaseNames(players);
@@ -264,6 +320,8 @@ export function visiblePlayers(state: VisibleInputs): Player[] {
       search: state.search,
       view: state.view,
       selectedUid: state.selectedUid,
+      mode: state.mode,
+      shortlist: state.shortlist,
     };
   }
   return lastVisible;

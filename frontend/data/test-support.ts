@@ -100,3 +100,14 @@ export class ScriptedBridge implements QuorvaneBridge {
     return script.result as T;
   }
 }
+
+// Local storage held in a map; `items` shows exactly what was written.
+export class MemoryStorage {
+  readonly items = new Map<string, string>();
+  getItem(key: string): string | null {
+    return this.items.get(key) ?? null;
+  }
+  setItem(key: string, value: string): void {
+    this.items.set(key, value);
+  }
+}

@@ -100,14 +100,8 @@ describe("loopback transport in Chromium", () => {
     assert.deepEqual(outcome, { type: "string", text: "command no_such_command not found" });
   });
 
-  it("shows the streamed counts on the page", async () => {
-    await page.getByRole("button", { name: "Read players" }).click();
-    await page
-      .getByTestId("result")
-      .filter({ hasText: String(expected.count) })
-      .waitFor();
-    assert.equal(await page.getByTestId("streamed").textContent(), String(expected.count));
-    assert.equal(await page.getByTestId("done").textContent(), "yes");
+  it("shows every player of the read in the shell's table", async () => {
+    await page.getByText(`${expected.count} players`).waitFor({ timeout: 120_000 });
     await page.screenshot({ path: join(buildDir, "e2e-loopback.png") });
   });
 

@@ -24,7 +24,7 @@ try {
     await idle.stop();
   }
 
-  const image = makeImage(30_000, 2026);
+  const image = makeImage(3000, 2026);
   const served = await serve(["--image", image]);
   try {
     await page.goto(served.url);
@@ -43,7 +43,7 @@ try {
     await page.getByLabel("search").fill("an");
     await page.getByLabel("Preset name").fill("Young centre-backs");
     await page.getByRole("button", { name: "Save" }).click();
-    await page.getByRole("button", { name: "Age" }).click();
+    await page.locator("button", { hasText: /^Age$/ }).click();
     await page.screenshot(shot("table-filters"));
     await page.getByRole("button", { name: "Collapse filter panel" }).click();
     await page.screenshot(shot("collapsed"));

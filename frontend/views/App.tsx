@@ -4,6 +4,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { appStore } from "../data/store.ts";
 import { AboutDialog } from "./AboutDialog.tsx";
+import { ComparisonDialog } from "./ComparisonDialog.tsx";
+import { CsvExportButton } from "./CsvExportButton.tsx";
 import { Header } from "./Header.tsx";
 import { MainArea } from "./MainArea.tsx";
 import { NavColumn } from "./NavColumn.tsx";
@@ -59,6 +61,7 @@ export function App({ devMode }: AppProps) {
       {aboutOpen && (
         <AboutDialog onClose={closeAbout} onCheckForUpdates={() => void updates.checkNow()} />
       )}
+      <ComparisonDialog actions={<CsvExportButton className={styles.compareCsv} />} />
       <UpdatePopup
         state={updateState}
         onDownload={() => void updates.download()}

@@ -4,6 +4,7 @@ import { activeFilterCount, defaultFilters, type FilterState } from "../data/fil
 import type { PositionCode } from "../data/player.ts";
 import { visiblePlayers } from "../data/store.ts";
 import { AttributeFilters } from "./AttributeFilters.tsx";
+import { AttributeMatch } from "./AttributeMatch.tsx";
 import styles from "./FilterPanel.module.css";
 import { cycleFoot, cyclePosition, setRangeBound, type RangeKey } from "./filterEdits.ts";
 import { PresetSection } from "./PresetSection.tsx";
@@ -27,6 +28,8 @@ export const rangeSpecs: Record<RangeKey, RangeSpec> = {
   value: { label: "Value (£)", lowest: 0, highest: 200_000_000, step: 100_000 },
   height: { label: "Height (cm)", lowest: 150, highest: 210, step: 1 },
   wage: { label: "Wage (£/wk)", lowest: 0, highest: 500_000, step: 500 },
+  ca: { label: "CA", lowest: 1, highest: 200, step: 1 },
+  pa: { label: "PA", lowest: 1, highest: 200, step: 1 },
 };
 
 const rangeSections: readonly { key: RangeKey; name: string }[] = [
@@ -121,7 +124,9 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
   const total = useAppStore((state) => state.players.length);
   const visible = useAppStore((state) => visiblePlayers(state).length);
   const setFilters = useAppStore((state) => state.setFilters);
-  const active = activeFilterCount(filters);
+  const mode = useAppStore((state) => state.mode);
+  const shortlisted = useAppStore((state) => state.shortlist.length);
+  const active = activeFilterCount(filters, mode);
   const edit = (next: FilterState) => setFilters(next);
 
   if (collapsed) {
@@ -173,6 +178,20 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
         )}
       </div>
 
+      <section className={styles.section} aria-label="Shortlist filter">
+        <div className={styles.chips}>
+          <button
+            type="button"
+            className={`${styles.chip} ${filters.shortlisted === true ? styles.include : ""}`}
+            aria-pressed={filters.shortlisted === true}
+            title="Show only shortlisted players"
+            onClick={() => edit({ ...filters, shortlisted: filters.shortlisted !== true })}
+          >
+            ★ Shortlist ({shortlisted})
+          </button>
+        </div>
+      </section>
+
       <section className={styles.section} aria-label="Position filters">
         <h3 className={styles.sectionTitle}>Positions</h3>
         {panelBands.map(({ heading, codes }) => (
@@ -217,14 +236,31 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
           <h3 className={styles.sectionTitle}>{rangeSpecs[key].label}</h3>
           <RangeInput
             spec={rangeSpecs[key]}
-            range={filters[key]}
+            range={filters[key] ?? {}}
             onChange={(side, bound) => edit(setRangeBound(filters, key, side, bound))}
           />
         </section>
       ))}
 
+      {mode !== "scout" && (
+        <section className={styles.section} aria-label="Ability filters">
+          <h3 className={styles.sectionTitle}>Ability (1–200)</h3>
+          {(["ca", "pa"] as const).map((key) => (
+            <div key={key} className={styles.abilityRow}>
+              <span className={styles.abilityLabel}>{rangeSpecs[key].label}</span>
+              <RangeInput
+                spec={rangeSpecs[key]}
+                range={filters[key] ?? {}}
+                onChange={(side, bound) => edit(setRangeBound(filters, key, side, bound))}
+              />
+            </div>
+          ))}
+        </section>
+      )}
+
       <section className={styles.section} aria-label="Attribute filters">
         <h3 className={styles.sectionTitle}>Attributes (1–20)</h3>
+        <AttributeMatch filters={filters} onChange={edit} />
         <AttributeFilters filters={filters} onChange={edit} />
       </section>
 

@@ -12,6 +12,7 @@ import {
   type ExportFormat,
   type ExportOutcome,
 } from "./exportAction.ts";
+import { CsvExportButton } from "./CsvExportButton.tsx";
 import styles from "./Header.module.css";
 import { useAppStore } from "./useAppStore.ts";
 
@@ -86,6 +87,7 @@ function ExportButtons() {
       <button type="button" onClick={() => void run("markdown")}>
         MD
       </button>
+      <CsvExportButton />
     </div>
   );
 }

@@ -3,18 +3,14 @@
 import type { ComponentType } from "react";
 import { mainAreaKind, readFailedText } from "./mainArea.ts";
 import { NotRunningScreen } from "./NotRunningScreen.tsx";
+import { PlayerProfile } from "./PlayerProfile.tsx";
 import { PlayerTable } from "./PlayerTable.tsx";
-import styles from "./Shell.module.css";
+import { ScoutBoard } from "./ScoutBoard.tsx";
 import { StartupScreen } from "./StartupScreen.tsx";
 import { useAppStore } from "./useAppStore.ts";
 
-// Holds a place until its view lands; never fails.
-function EmptyArea() {
-  return <div className={styles.empty} />;
-}
-
-export const PlayerView: ComponentType = EmptyArea;
-export const ScoutBoardView: ComponentType = EmptyArea;
+export const PlayerView: ComponentType = PlayerProfile;
+export const ScoutBoardView: ComponentType = ScoutBoard;
 
 export function MainArea() {
   const kind = useAppStore(mainAreaKind);

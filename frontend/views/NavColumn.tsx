@@ -1,5 +1,5 @@
 // The narrow column on the left that picks the main view.
-import type { View } from "../data/store.ts";
+import { appStore, type View } from "../data/store.ts";
 import styles from "./NavColumn.module.css";
 import { useAppStore } from "./useAppStore.ts";
 
@@ -12,6 +12,12 @@ const views: readonly { view: View; label: string; disabled?: boolean }[] = [
 export function NavColumn() {
   const current = useAppStore((state) => state.view);
   const setView = useAppStore((state) => state.setView);
+  const shortlisted = useAppStore((state) => state.shortlist.length);
+  const showShortlist = () => {
+    const { filters, setFilters } = appStore.getState();
+    setFilters({ ...filters, shortlisted: true });
+    setView("team");
+  };
   return (
     <nav className={styles.nav} aria-label="Views">
       <h2 className={styles.heading}>VIEWS</h2>
@@ -27,6 +33,15 @@ export function NavColumn() {
           {label}
         </button>
       ))}
+      <button
+        type="button"
+        className={`${styles.item} ${styles.shortlist}`}
+        aria-label={`Shortlist: ${shortlisted} player${shortlisted === 1 ? "" : "s"}; show them`}
+        title="Show the shortlisted players"
+        onClick={showShortlist}
+      >
+        ★ Shortlist <span className={styles.count}>{shortlisted}</span>
+      </button>
     </nav>
   );
 }

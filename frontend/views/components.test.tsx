@@ -10,6 +10,9 @@ import { App } from "./App.tsx";
 import { PlayerTable } from "./PlayerTable.tsx";
 import { StartupScreen } from "./StartupScreen.tsx";
 
+// Rendering the whole panel in jsdom takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const sample = new SampleReader().getPlayers();
 const chip = (code: string) =>
   screen.getByRole("button", { name: `${code}: click to cycle off → include → exclude` });

@@ -2,9 +2,12 @@
 // otherwise as a downloaded file. The caller learns which way the text went, so the button can
 // say "Copied" only when it was copied.
 import { exportReport } from "../analytics/export.ts";
+import { byteOrderMark, csvText } from "../data/csv.ts";
+import type { Player } from "../data/player.ts";
 import { visiblePlayers, type AppStore } from "../data/store.ts";
+import { currentColumns, sortedLikeTable } from "./tableView.ts";
 
-export type ExportFormat = "json" | "markdown";
+export type ExportFormat = "json" | "markdown" | "csv";
 export type ExportOutcome = "copied" | "saved";
 
 export interface ExportTarget {
@@ -15,6 +18,7 @@ export interface ExportTarget {
 const files: Record<ExportFormat, { extension: string; type: string }> = {
   json: { extension: "json", type: "application/json" },
   markdown: { extension: "md", type: "text/markdown" },
+  csv: { extension: "csv", type: "text/csv;charset=utf-8" },
 };
 
 export function downloadText(text: string, fileName: string, type: string): void {
@@ -34,7 +38,21 @@ function pageTarget(): ExportTarget {
   return { clipboard: globalThis.navigator?.clipboard ?? null, download: downloadText };
 }
 
+// The CSV holds the table's own columns in the table's order: the visible players, or the
+// compared ones while the comparison is open.
+function csvReport(state: AppStore): string {
+  const columns = currentColumns(state);
+  if (state.compareOpen) {
+    const compared = state.compareUids
+      .map((uid) => state.players.find((player) => player.uid === uid))
+      .filter((player): player is Player => player !== undefined);
+    return csvText(compared, columns, state.currency);
+  }
+  return csvText(sortedLikeTable(visiblePlayers(state), columns), columns, state.currency);
+}
+
 export function reportText(state: AppStore, format: ExportFormat): string {
+  if (format === "csv") return csvReport(state);
   return exportReport({
     players: visiblePlayers(state),
     reader: state.reader,
@@ -59,7 +77,10 @@ export async function deliverText(
     }
   }
   const { extension, type } = files[format];
-  target.download(text, `quorvane-export.${extension}`, type);
+  // A saved CSV file starts with the byte-order mark so spreadsheets read its accents right;
+  // pasted text needs none.
+  const file = format === "csv" ? byteOrderMark + text : text;
+  target.download(file, `quorvane-export.${extension}`, type);
   return "saved";
 }
 

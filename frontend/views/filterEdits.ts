@@ -39,7 +39,7 @@ export function cycleFoot(filters: FilterState, foot: FootKey): FilterState {
   return { ...filters, [foot]: nextTriState[filters[foot]] };
 }
 
-export type RangeKey = "age" | "value" | "height" | "wage";
+export type RangeKey = "age" | "value" | "height" | "wage" | "ca" | "pa";
 
 export function setRangeBound(
   filters: FilterState,
@@ -47,7 +47,8 @@ export function setRangeBound(
   side: "min" | "max",
   bound: number | undefined,
 ): FilterState {
-  const range = filters[key];
+  // Ability ranges are absent from filter states saved before they existed.
+  const range = filters[key] ?? {};
   const next = side === "min" ? makeRange(bound, range.max) : makeRange(range.min, bound);
   return { ...filters, [key]: next };
 }

@@ -1,6 +1,7 @@
 // The table's sort: which column, which way, and what a header click does to it.
 import type { SortDirection } from "../data/sort.ts";
-import type { ColumnKey } from "./playerColumns.ts";
+// Added columns sort too, so the key is any column's key.
+type ColumnKey = string;
 
 export interface TableSort {
   key: ColumnKey;

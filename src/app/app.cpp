@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/window.hpp"
-#include "bridge/loopback_app.hpp"
+#include "app/loopback_app.hpp"
 
 namespace quorvane::app {
 
@@ -55,7 +55,7 @@ int run_app(std::span<const std::string_view> args) {
   (void)has_display;
 #endif
   // A browser cannot be opened without a display either.
-  return bridge::run_loopback_app({.port = 0, .image = image, .open_browser = has_display()});
+  return run_loopback_app({.port = 0, .image = image, .open_browser = has_display()});
 }
 
 }  // namespace quorvane::app

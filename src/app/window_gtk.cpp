@@ -16,15 +16,14 @@
 #include <optional>
 #include <string>
 
+#include "app/app_config.hpp"
 #include "app/window.hpp"
+#include "base/log.hpp"
 #include "bridge/app_commands.hpp"
-#include "bridge/app_config.hpp"
-#include "bridge/log.hpp"
-#include "bridge/messages.hpp"
+#include "platform/relaunch.hpp"
+#include "protocol/messages.hpp"
 
 namespace quorvane::app {
-
-using namespace quorvane::bridge;
 
 namespace {
 
@@ -86,12 +85,12 @@ class PageChannel {
   WebKitWebView* view_ = nullptr;
 };
 
-class WindowEmitter final : public EventEmitter {
+class WindowEmitter final : public protocol::EventEmitter {
  public:
   explicit WindowEmitter(PageChannel& channel) : channel_(channel) {}
   void emit(std::string_view event, std::string_view payload_json) noexcept override {
     try {
-      channel_.send(event_message(event, payload_json));
+      channel_.send(protocol::event_message(event, payload_json));
     } catch (...) {
       // An event that cannot be delivered is dropped; the read goes on.
     }
@@ -101,9 +100,9 @@ class WindowEmitter final : public EventEmitter {
   PageChannel& channel_;
 };
 
-class WindowResponder final : public MessageResponder {
+class WindowResponder final : public bridge::MessageResponder {
  public:
-  WindowResponder(std::string id_json, PageChannel& channel) : MessageResponder(std::move(id_json)), channel_(channel) {}
+  WindowResponder(std::string id_json, PageChannel& channel) : bridge::MessageResponder(std::move(id_json)), channel_(channel) {}
 
  private:
   void deliver(std::string message) override { channel_.send(std::move(message)); }
@@ -113,14 +112,14 @@ class WindowResponder final : public MessageResponder {
 struct Shell {
   AppContext context;
   PageChannel* channel = nullptr;
-  const AppCommands* commands = nullptr;
+  const bridge::AppCommands* commands = nullptr;
   GtkWidget* window = nullptr;
 };
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer shell_pointer) {
   auto* shell = static_cast<Shell*>(shell_pointer);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto served = serve_asset(shell->context.assets, normalise_request_path(path ? path : "/"));
+  auto served = assets::serve_asset(shell->context.assets, assets::normalise_request_path(path ? path : "/"));
   if (!served) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, served.error().c_str());
     webkit_uri_scheme_request_finish_error(request, error);
@@ -144,14 +143,14 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
-  auto invoke = parse_invoke(text);
+  auto invoke = protocol::parse_invoke(text);
   g_free(text);
   if (!invoke) {
-    log_debug("ignored a page message: " + invoke.error().text);
-    if (!invoke.error().id_json.empty()) shell->channel->send(reject_message(invoke.error().id_json, invoke.error().text));
+    base::log_debug("ignored a page message: " + invoke.error().text);
+    if (!invoke.error().id_json.empty()) shell->channel->send(protocol::reject_message(invoke.error().id_json, invoke.error().text));
     return;
   }
-  deliver_command(shell->commands->handlers(), invoke->command, invoke->args_json,
+  bridge::deliver_command(shell->commands->handlers(), invoke->command, invoke->args_json,
                   std::make_shared<WindowResponder>(std::move(invoke->id_json), *shell->channel));
 }
 
@@ -222,7 +221,7 @@ void create_main_window(Shell& shell, PageChannel& channel) {
 }
 
 // Start-up in its fixed order; tells how the loop ended (nothing: the window was closed).
-std::optional<EndRequest> open_window(const std::optional<std::filesystem::path>& image) {
+std::optional<bridge::EndRequest> open_window(const std::optional<std::filesystem::path>& image) {
   // 1. The application with the built-in defaults.
   const AppConfig config;
 
@@ -230,8 +229,8 @@ std::optional<EndRequest> open_window(const std::optional<std::filesystem::path>
   //    dispatcher's event emitter.
   MainThreadQueue queue;
   PageChannel channel(queue);
-  std::optional<EndRequest> ended;
-  AppCommands commands(std::make_shared<WindowEmitter>(channel), image, [&](EndRequest request) {
+  std::optional<bridge::EndRequest> ended;
+  bridge::AppCommands commands(std::make_shared<WindowEmitter>(channel), image, [&](bridge::EndRequest request) {
     queue.post([&, request] {
       ended = request;
       gtk_main_quit();
@@ -240,7 +239,7 @@ std::optional<EndRequest> open_window(const std::optional<std::filesystem::path>
 
   // 3. The context, built on its own thread with a large stack.
   std::expected<AppContext, std::string> context = std::unexpected(std::string{"not built"});
-  const auto built = run_on_thread_with_stack(kContextStackSize, [&] { context = build_app_context(config, embedded_asset_table()); });
+  const auto built = run_on_thread_with_stack(kContextStackSize, [&] { context = build_app_context(config, assets::embedded_asset_table()); });
   if (!built) fatal(std::string{kContextThreadFailure});
   if (!context) fatal("building the application context failed: " + context.error());
 
@@ -268,7 +267,7 @@ std::optional<EndRequest> open_window(const std::optional<std::filesystem::path>
 }  // namespace
 
 int run_window(const std::optional<std::filesystem::path>& image) {
-  if (open_window(image) == EndRequest::restart) fatal(relaunch_self());
+  if (open_window(image) == bridge::EndRequest::restart) fatal(platform::relaunch_self());
   return 0;
 }
 

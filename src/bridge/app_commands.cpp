@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "bridge/app_config.hpp"
-#include "bridge/update_service.hpp"
+#include "base/version.hpp"
+#include "commands/update_commands.hpp"
 
 namespace quorvane::bridge {
 
@@ -12,12 +12,12 @@ namespace {
 std::size_t worker_count() { return std::max(2u, std::thread::hardware_concurrency()); }
 }  // namespace
 
-AppCommands::AppCommands(std::shared_ptr<EventEmitter> emitter, std::optional<std::filesystem::path> image,
+AppCommands::AppCommands(std::shared_ptr<protocol::EventEmitter> emitter, std::optional<std::filesystem::path> image,
                          std::function<void(EndRequest)> end_loop)
     : pool_(worker_count()), dispatcher_(pool_, emitter, DispatcherOptions{std::move(image)}) {
   handlers_.push_back(process_service(std::move(end_loop)));
-  handlers_.push_back(update_service(pool_, emitter, update::default_config(std::string(AppConfig{}.version))));
-  handlers_.push_back([this](std::string_view command, std::string_view, ResponderPtr responder) {
+  handlers_.push_back(commands::update_commands(pool_, emitter, update::default_config(std::string(base::kVersion))));
+  handlers_.push_back([this](std::string_view command, std::string_view, protocol::ResponderPtr responder) {
     return dispatcher_.dispatch(command, std::move(responder));
   });
 }

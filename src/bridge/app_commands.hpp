@@ -18,7 +18,7 @@ namespace quorvane::bridge {
 class AppCommands {
  public:
   // end_loop asks the transport to end its event loop (exit or restart).
-  AppCommands(std::shared_ptr<EventEmitter> emitter, std::optional<std::filesystem::path> image,
+  AppCommands(std::shared_ptr<protocol::EventEmitter> emitter, std::optional<std::filesystem::path> image,
               std::function<void(EndRequest)> end_loop);
   // Waits for reads still running; their answers go nowhere.
   ~AppCommands();

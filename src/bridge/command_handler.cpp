@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "bridge/messages.hpp"
+#include "protocol/messages.hpp"
 
 namespace quorvane::bridge {
 
@@ -11,7 +11,7 @@ std::string not_found_text(std::string_view command) {
 }
 
 void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, std::string_view args_json,
-                     ResponderPtr responder) {
+                     protocol::ResponderPtr responder) {
   try {
     for (const CommandHandler& handler : handlers) {
       if (handler(command, args_json, responder)) return;
@@ -26,12 +26,12 @@ void deliver_command(const std::vector<CommandHandler>& handlers, std::string_vi
 
 void MessageResponder::resolve(std::string result_json) {
   if (completed_.exchange(true)) return;
-  deliver(resolve_message(id_json_, result_json));
+  deliver(protocol::resolve_message(id_json_, result_json));
 }
 
 void MessageResponder::reject(std::string failure_text) {
   if (completed_.exchange(true)) return;
-  deliver(reject_message(id_json_, failure_text));
+  deliver(protocol::reject_message(id_json_, failure_text));
 }
 
 }  // namespace quorvane::bridge

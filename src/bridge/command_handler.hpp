@@ -5,14 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/responder.hpp"
+#include "protocol/responder.hpp"
 
 namespace quorvane::bridge {
 
 // Takes a command, its arguments (a compact JSON object, "{}" when none were sent) and its
 // responder and answers true, or answers false and leaves the responder untouched when the name is
 // not one of its commands.
-using CommandHandler = std::function<bool(std::string_view command, std::string_view args_json, ResponderPtr responder)>;
+using CommandHandler =
+    std::function<bool(std::string_view command, std::string_view args_json, protocol::ResponderPtr responder)>;
 
 // The bridge's own answer to a command nobody offers.
 std::string not_found_text(std::string_view command);
@@ -21,10 +22,10 @@ std::string not_found_text(std::string_view command);
 // does, the command is rejected with the not-found text. A handler that throws fails the command
 // with the exception's text instead of taking the transport down.
 void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, std::string_view args_json,
-                     ResponderPtr responder);
+                     protocol::ResponderPtr responder);
 
 // A responder that forwards the finished message to its transport, and only the first completion.
-class MessageResponder : public Responder {
+class MessageResponder : public protocol::Responder {
  public:
   explicit MessageResponder(std::string id_json) : id_json_(std::move(id_json)) {}
   void resolve(std::string result_json) final;

@@ -18,14 +18,14 @@ constexpr std::string_view kReadPlayers = "read_players";
 constexpr std::string_view kReaderStatus = "reader_status";
 constexpr std::string_view kDetectFm = "detect_fm";
 
-class SilentEmitter final : public EventEmitter {
+class SilentEmitter final : public protocol::EventEmitter {
  public:
   void emit(std::string_view, std::string_view) noexcept override {}
 };
 
 // The whole read on the worker thread that runs it: events go out from here as they arise, and
 // the command is settled exactly once, whatever happens inside.
-void run_read(const std::optional<std::filesystem::path>& image, EventEmitter& emitter, Responder& responder) {
+void run_read(const std::optional<std::filesystem::path>& image, protocol::EventEmitter& emitter, protocol::Responder& responder) {
   std::expected<std::string, std::string> result;
   try {
     const auto locator = commands::make_game_locator(image);
@@ -64,17 +64,17 @@ std::string detection() {
 
 struct Dispatcher::Impl {
   boost::asio::thread_pool& pool;
-  std::shared_ptr<EventEmitter> emitter;
+  std::shared_ptr<protocol::EventEmitter> emitter;
   DispatcherOptions options;
 };
 
-Dispatcher::Dispatcher(boost::asio::thread_pool& pool, std::shared_ptr<EventEmitter> emitter, DispatcherOptions options)
+Dispatcher::Dispatcher(boost::asio::thread_pool& pool, std::shared_ptr<protocol::EventEmitter> emitter, DispatcherOptions options)
     : impl_(std::make_unique<Impl>(Impl{pool, emitter ? std::move(emitter) : std::make_shared<SilentEmitter>(),
                                         std::move(options)})) {}
 
 Dispatcher::~Dispatcher() = default;
 
-bool Dispatcher::dispatch(std::string_view command, ResponderPtr responder) {
+bool Dispatcher::dispatch(std::string_view command, protocol::ResponderPtr responder) {
   if (command == kReadPlayers) {
     // The task owns what it needs, so it may outlive this dispatcher.
     boost::asio::post(impl_->pool, [image = impl_->options.image, emitter = impl_->emitter,

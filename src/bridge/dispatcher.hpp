@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "bridge/emitter.hpp"
-#include "bridge/responder.hpp"
+#include "protocol/emitter.hpp"
+#include "protocol/responder.hpp"
 
 namespace quorvane::bridge {
 
@@ -19,14 +19,14 @@ struct DispatcherOptions {
 // detect_fm complete before dispatch returns.
 class Dispatcher {
  public:
-  Dispatcher(boost::asio::thread_pool& pool, std::shared_ptr<EventEmitter> emitter, DispatcherOptions options);
+  Dispatcher(boost::asio::thread_pool& pool, std::shared_ptr<protocol::EventEmitter> emitter, DispatcherOptions options);
   ~Dispatcher();
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
   // False when the name is none of the three commands: the transport then answers with its own
   // not-found error and nothing else happens.
-  bool dispatch(std::string_view command, ResponderPtr responder);
+  bool dispatch(std::string_view command, protocol::ResponderPtr responder);
 
  private:
   struct Impl;

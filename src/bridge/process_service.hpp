@@ -3,8 +3,6 @@
 // "exit". The transport that runs the event loop decides how to end it; a restart then starts the
 // program again with its original arguments once everything is torn down.
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "bridge/command_handler.hpp"
 
@@ -14,9 +12,5 @@ enum class EndRequest { exit, restart };
 
 // end_loop is called on the command's thread after the command was answered with null.
 CommandHandler process_service(std::function<void(EndRequest)> end_loop);
-
-// Replaces this process with a fresh start of the same program and arguments; environment entries
-// in extra_environment ("NAME=value") are added. Returns only when that fails, with the reason.
-std::string relaunch_self(const std::vector<std::string>& extra_environment = {});
 
 }  // namespace quorvane::bridge

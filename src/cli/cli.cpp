@@ -5,25 +5,21 @@
 
 namespace quorvane::cli {
 
-int run(std::span<const std::string_view> args, bool& handled) {
+std::optional<int> run(std::span<const std::string_view> args, const ServeApp& serve) {
   using Handler = int (*)(std::span<const std::string_view>);
-  static constexpr std::array<std::pair<std::string_view, Handler>, 6> kCommands{{
+  static constexpr std::array<std::pair<std::string_view, Handler>, 5> kCommands{{
       {"read", cmd_read},
       {"status", cmd_status},
       {"detect", cmd_detect},
       {"dump", cmd_dump},
-      {"serve", cmd_serve},
       {"update", cmd_update},
   }};
-  handled = false;
-  if (args.empty()) return 0;
+  if (args.empty()) return std::nullopt;
+  if (args[0] == "serve") return cmd_serve(args.subspan(1), serve);
   for (const auto& [name, handler] : kCommands) {
-    if (args[0] == name) {
-      handled = true;
-      return handler(args.subspan(1));
-    }
+    if (args[0] == name) return handler(args.subspan(1));
   }
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace quorvane::cli

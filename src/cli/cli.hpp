@@ -1,8 +1,19 @@
 #pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
 namespace quorvane::cli {
+
+// What `quorvane serve` asks of the loopback app, which lives above the command line.
+struct ServeOptions {
+  unsigned short port = 0;
+  std::optional<std::filesystem::path> image;
+  bool open_browser = true;
+};
+using ServeApp = std::function<int(const ServeOptions&)>;
 
 // Sub-commands of the command line. Each takes the words after its own name and returns the
 // process exit status.
@@ -10,11 +21,11 @@ int cmd_read(std::span<const std::string_view> args);
 int cmd_status(std::span<const std::string_view> args);
 int cmd_detect(std::span<const std::string_view> args);
 int cmd_dump(std::span<const std::string_view> args);
-int cmd_serve(std::span<const std::string_view> args);
+int cmd_serve(std::span<const std::string_view> args, const ServeApp& serve);
 int cmd_update(std::span<const std::string_view> args);
 
-// Runs the sub-command named by args[0]; returns nothing when args[0] names none, so the caller
-// can open the application instead.
-int run(std::span<const std::string_view> args, bool& handled);
+// Runs the sub-command named by args[0] and gives its exit status; nothing when args[0] names
+// none, so the caller can open the application instead.
+std::optional<int> run(std::span<const std::string_view> args, const ServeApp& serve);
 
 }  // namespace quorvane::cli

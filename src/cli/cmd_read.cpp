@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "bridge/emitter.hpp"
-#include "bridge/wire.hpp"
+#include "protocol/emitter.hpp"
+#include "protocol/wire.hpp"
 #include "cli/cli.hpp"
 #include "commands/locators.hpp"
 #include "commands/read_players.hpp"
@@ -20,11 +20,11 @@ namespace {
 constexpr const char* kUsage = "usage: quorvane read [--image FILE] [--events]\n";
 
 // Writes each event as one line, as it happens, so a caller piping the output sees progress live.
-class LineEmitter final : public bridge::EventEmitter {
+class LineEmitter final : public protocol::EventEmitter {
  public:
   void emit(std::string_view event, std::string_view payload_json) noexcept override {
     try {
-      std::string line = bridge::event_line(event, payload_json);
+      std::string line = protocol::event_line(event, payload_json);
       line += '\n';
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fflush(stdout);
@@ -34,7 +34,7 @@ class LineEmitter final : public bridge::EventEmitter {
   }
 };
 
-class SilentEmitter final : public bridge::EventEmitter {
+class SilentEmitter final : public protocol::EventEmitter {
  public:
   void emit(std::string_view, std::string_view) noexcept override {}
 };
@@ -68,7 +68,7 @@ int cmd_read(std::span<const std::string_view> args) {
   const auto locator = commands::make_game_locator(image);
   LineEmitter lines;
   SilentEmitter silent;
-  const auto result = commands::read_players(*locator, events ? static_cast<bridge::EventEmitter&>(lines) : silent);
+  const auto result = commands::read_players(*locator, events ? static_cast<protocol::EventEmitter&>(lines) : silent);
   if (!result) {
     std::fprintf(stderr, "%s\n", result.error().c_str());
     return 1;

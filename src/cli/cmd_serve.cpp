@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "bridge/loopback_app.hpp"
 #include "cli/cli.hpp"
 
 namespace quorvane::cli {
@@ -18,8 +17,8 @@ int usage(const std::string& problem) {
 
 }  // namespace
 
-int cmd_serve(std::span<const std::string_view> args) {
-  bridge::LoopbackAppOptions options;
+int cmd_serve(std::span<const std::string_view> args, const ServeApp& serve) {
+  ServeOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--no-open") {
@@ -48,7 +47,7 @@ int cmd_serve(std::span<const std::string_view> args) {
       return 1;
     }
   }
-  return bridge::run_loopback_app(options);
+  return serve(options);
 }
 
 }  // namespace quorvane::cli

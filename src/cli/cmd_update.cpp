@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bridge/app_config.hpp"
+#include "base/version.hpp"
 #include "cli/cli.hpp"
 #include "update/updater.hpp"
 
@@ -92,7 +92,7 @@ int cmd_update(std::span<const std::string_view> args) {
       return 2;
     }
   }
-  const auto config = update::default_config(std::string(bridge::AppConfig{}.version));
+  const auto config = update::default_config(std::string(base::kVersion));
   const auto offer = update::check_for_update(config);
   if (!offer) {
     std::fprintf(stderr, "quorvane update: %s\n", offer.error().c_str());

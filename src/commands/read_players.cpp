@@ -1,9 +1,6 @@
 #include "commands/read_players.hpp"
 
-#include <vector>
-
-#include "bridge/wire.hpp"
-#include "reader/read_loop.hpp"
+#include "protocol/wire.hpp"
 
 namespace quorvane::commands {
 
@@ -11,20 +8,28 @@ namespace quorvane::commands {
 // spares the search of every readable byte.
 inline constexpr reader::ScanHint kKnownPlayer{1, 12350, 29179241};
 
-std::expected<std::string, std::string> read_players(GameLocator& locator, bridge::EventEmitter& emitter) {
-  emitter.emit(bridge::kReadProgressEvent, bridge::to_json(bridge::ReadProgress{bridge::kPhaseScanning, 0, 0}));
+void ReadEvents::progress(std::uint64_t done, std::uint64_t total) {
+  emitter_.emit(protocol::kReadProgressEvent, protocol::to_json(protocol::ReadProgress{protocol::kPhaseReading, done, total}));
+}
+
+void ReadEvents::batch(std::span<const reader::PlayerRecord> players) {
+  payload_.clear();
+  protocol::append_json(payload_, protocol::ReadBatch{players});
+  emitter_.emit(protocol::kReadBatchEvent, payload_);
+}
+
+std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter) {
+  emitter.emit(protocol::kReadProgressEvent, protocol::to_json(protocol::ReadProgress{protocol::kPhaseScanning, 0, 0}));
   const auto pid = locator.find();
   if (!pid) return std::unexpected(std::string(kNotRunningText));
   auto source = locator.open(*pid);
   if (!source) return std::unexpected(std::move(source.error()));
 
-  std::vector<reader::PlayerRecord> batch;
-  batch.reserve(reader::kBatchSize);
-  const auto players = reader::run_read_loop(**source, kKnownPlayer, emitter, batch);
-  if (!batch.empty()) emitter.emit(bridge::kReadBatchEvent, bridge::to_json(bridge::ReadBatch{batch}));
-  emitter.emit(bridge::kReadDoneEvent, "null");
+  ReadEvents events(emitter);
+  const auto players = reader::run_read_loop(**source, kKnownPlayer, events);
+  emitter.emit(protocol::kReadDoneEvent, "null");
   source->reset();  // closes the game handle before the answer goes out
-  return bridge::to_json(bridge::ReadResult{players});
+  return protocol::to_json(protocol::ReadResult{players});
 }
 
 }  // namespace quorvane::commands

@@ -1,16 +1,32 @@
 #pragma once
+#include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 
-#include "bridge/emitter.hpp"
 #include "commands/game_locator.hpp"
+#include "protocol/emitter.hpp"
+#include "reader/read_loop.hpp"
 
 namespace quorvane::commands {
 
 inline constexpr const char* kNotRunningText = "Football Manager 26 is not running";
 
+// The read loop's findings as the front end's events: "read-progress" in the reading phase and
+// "read-batch" with the players of each batch.
+class ReadEvents final : public reader::ReadSink {
+ public:
+  explicit ReadEvents(protocol::EventEmitter& emitter) : emitter_(emitter) {}
+  void progress(std::uint64_t done, std::uint64_t total) override;
+  void batch(std::span<const reader::PlayerRecord> players) override;
+
+ private:
+  protocol::EventEmitter& emitter_;
+  std::string payload_;  // reused, so later batches are written into memory already touched
+};
+
 // One whole read: the "scanning" progress, find and open the game, the read loop with its events,
-// the remainder batch, read-done. Gives the ReadResult JSON, or the failure text of the command.
-std::expected<std::string, std::string> read_players(GameLocator& locator, bridge::EventEmitter& emitter);
+// read-done. Gives the ReadResult JSON, or the failure text of the command.
+std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter);
 
 }  // namespace quorvane::commands

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <utility>
 
-#include "bridge/wire.hpp"
 #include "reader/memory_hints.hpp"
 
 namespace quorvane::reader {
@@ -91,8 +89,7 @@ bool has_position(const PlayerRecord& record) {
 
 }  // namespace
 
-std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hint, bridge::EventEmitter& emitter,
-                                        std::vector<PlayerRecord>& batch) {
+std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hint, ReadSink& sink) {
   const auto run = find_record_run(source, hint);
   if (!run) return {};
 
@@ -104,16 +101,13 @@ std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hi
   UidSet seen(elements);
   const std::uint32_t year = current_year(source, run->first);
 
-  const auto emit_progress = [&](std::uint64_t done) {
-    emitter.emit(bridge::kReadProgressEvent, bridge::to_json(bridge::ReadProgress{bridge::kPhaseReading, done, run->count}));
-  };
-
-  // The records of the batch being gathered are the tail of players from batch_start on: a full
-  // batch is sent straight from there, and only the remainder is copied into the caller's buffer.
-  // What the caller and the front end see is the same as gathering copies in the buffer, without a
-  // second copy of every record.
+  // A batch is the tail of players from batch_start on, handed to the sink where it lies: no
+  // record is copied on its way out.
   std::size_t batch_start = 0;
-  std::string payload;  // reused, so later batches are written into memory already touched
+  const auto send_batch = [&] {
+    sink.batch(std::span<const PlayerRecord>(players).subspan(batch_start));
+    batch_start = players.size();
+  };
   std::uint64_t processed = 0;
   ElementWindows windows(source, *run);
   for (std::uint64_t anchor = run->first; anchor >= run->first && anchor <= run->last; anchor += kElementStride) {
@@ -121,18 +115,13 @@ std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hi
       if (auto text = read_player_name(source, record->name_pointer)) record->name = shorten_name(*text);
       record->age = player_age(record->birth_year, year);
       players.push_back(std::move(*record));
-      if (players.size() - batch_start == kBatchSize) {
-        payload.clear();
-        bridge::append_json(payload, bridge::ReadBatch{std::span(players).subspan(batch_start)});
-        emitter.emit(bridge::kReadBatchEvent, payload);
-        batch_start = players.size();
-      }
+      if (players.size() - batch_start == kBatchSize) send_batch();
     }
     ++processed;
-    if (processed % kProgressEvery == 0) emit_progress(processed);
+    if (processed % kProgressEvery == 0) sink.progress(processed, run->count);
   }
-  emit_progress(processed);
-  batch.insert(batch.end(), players.begin() + static_cast<std::ptrdiff_t>(batch_start), players.end());
+  sink.progress(processed, run->count);
+  if (players.size() > batch_start) send_batch();
 
   // Indices rise along a walked run, so this is normally already in order; equal indices keep
   // their address order.

@@ -1,12 +1,12 @@
 #pragma once
 // The body of one read: find the player array, visit every element in address order, keep the
-// players (not the position-less, not a uid seen before), stream them out in batches of 1000 with
+// players (not the position-less, not a uid seen before), hand them on in batches of 1000 with
 // progress every 512 elements, and give them all back sorted by record index.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "bridge/emitter.hpp"
 #include "reader/memory_source.hpp"
 #include "reader/record.hpp"
 #include "reader/scan.hpp"
@@ -20,11 +20,23 @@ inline constexpr std::uint32_t kEarliestYear = 2024;
 inline constexpr std::uint32_t kLatestYear = 2060;
 inline constexpr std::uint32_t kFallbackYear = 2025;
 
-// Emits "read-batch" each time kBatchSize players have gathered, and "reading" progress; the
-// remainder (fewer than kBatchSize) is left in batch, which the caller passes in empty.
-// Gives every accepted record sorted by index; empty, with nothing emitted, when no run is found.
-// Never fails: unreadable or undecodable elements are skipped and still counted as examined.
-std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hint, bridge::EventEmitter& emitter,
-                                        std::vector<PlayerRecord>& batch);
+// Where a read's findings go while it runs. What a sink does with them (events for a page, lines
+// on a terminal, nothing) is no concern of the reader.
+class ReadSink {
+ public:
+  virtual ~ReadSink() = default;
+  // done of total elements of the run have been examined.
+  virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
+  // The next players in the order they were accepted: kBatchSize of them, except the last batch of
+  // a read, which holds the rest (1 to kBatchSize). The span is valid only during the call.
+  virtual void batch(std::span<const PlayerRecord> players) = 0;
+};
+
+// Tells the sink of every full batch as it gathers and of progress every kProgressEvery elements,
+// then the final progress and the remainder batch.
+// Gives every accepted record sorted by index; empty, with nothing sent to the sink, when no run
+// is found. Never fails: unreadable or undecodable elements are skipped and still counted as
+// examined.
+std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hint, ReadSink& sink);
 
 }  // namespace quorvane::reader

@@ -1,11 +1,11 @@
-#include "bridge/app_config.hpp"
+#include "app/app_config.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <limits>
 
-namespace quorvane::bridge {
+namespace quorvane::app {
 namespace {
 
 TEST(AppStartup, ContextIsBuiltOnAThreadWithAnEightMebibyteStack) {
@@ -46,11 +46,11 @@ TEST(AppStartup, BuiltInWindowSettings) {
 
 TEST(AppStartup, DamagedFrontEndStopsTheContext) {
   static const unsigned char garbage[] = {1, 2, 3};
-  const EmbeddedAsset broken[] = {{"/index.html", "text/html", garbage, sizeof garbage, 50}};
+  const assets::EmbeddedAsset broken[] = {{"/index.html", "text/html", garbage, sizeof garbage, 50}};
   EXPECT_FALSE(build_app_context({}, broken).has_value());
   // No front end at all is not fatal: the page says it was not built.
   EXPECT_TRUE(build_app_context({}, {}).has_value());
 }
 
 }  // namespace
-}  // namespace quorvane::bridge
+}  // namespace quorvane::app

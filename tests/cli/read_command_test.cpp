@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "bridge/wire.hpp"
+#include "protocol/wire.hpp"
 #include "commands/locators.hpp"
 #include "commands/read_players.hpp"
-#include "support/image_writer.hpp"
+#include "fixtures/image_writer.hpp"
 #include "support/memory_image.hpp"
 #include "support/player_array.hpp"
 #include "support/recording_emitter.hpp"
@@ -69,7 +69,7 @@ TEST(ReadCommand, EventsComeFirstOnePerLineInEmissionOrder) {
   const auto result = commands::read_players(*locator, events);
   ASSERT_TRUE(result);
   std::vector<std::string> expected;
-  for (const auto& e : events.events) expected.push_back(bridge::event_line(e.name, e.payload));
+  for (const auto& e : events.events) expected.push_back(protocol::event_line(e.name, e.payload));
   expected.push_back(*result);
 
   const auto lines = lines_of(run.out);

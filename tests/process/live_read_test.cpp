@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "bridge/emitter.hpp"
+#include "protocol/emitter.hpp"
 #include "commands/locators.hpp"
 #include "commands/process_locator.hpp"
 #include "commands/read_players.hpp"
-#include "support/image_writer.hpp"
+#include "fixtures/image_writer.hpp"
 #include "support/memory_fixture.hpp"
 #include "support/memory_image.hpp"
 #include "support/player_array.hpp"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "support/element_builder.hpp"
-#include "support/image_writer.hpp"
+#include "fixtures/element_builder.hpp"
+#include "fixtures/image_writer.hpp"
 
 namespace quorvane::reader {
 namespace {

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "reader/image_source.hpp"
-#include "support/image_writer.hpp"
+#include "fixtures/image_writer.hpp"
 
 namespace quorvane::reader {
 namespace {

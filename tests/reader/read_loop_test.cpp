@@ -1,22 +1,18 @@
 #include "reader/read_loop.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
 
 #include "support/player_array.hpp"
-#include "support/recording_emitter.hpp"
 
 namespace quorvane::reader {
 namespace {
 
 using testing::ArrayPlan;
 using testing::FakeMemory;
-using testing::RecordingEmitter;
 using testing::place_players;
-using testing::summarise;
 using Events = std::vector<std::string>;
 
 constexpr ScanHint kNoHint{};
@@ -38,50 +34,47 @@ std::vector<std::uint32_t> uids_of(const std::vector<PlayerRecord>& players) {
   return uids;
 }
 
-std::vector<std::uint32_t> uids_in_batches(const RecordingEmitter& emitter) {
-  std::vector<std::uint32_t> uids;
-  for (const auto& e : emitter.events) {
-    if (e.name != "read-batch") continue;
-    const auto payload = nlohmann::json::parse(e.payload);
-    for (const auto& p : payload.at("players")) uids.push_back(p.at("uid").get<std::uint32_t>());
+// Keeps what the loop hands on, one word per call: "reading <done>/<total>", "batch <players>".
+class RecordingSink final : public ReadSink {
+ public:
+  void progress(std::uint64_t done, std::uint64_t total) override {
+    events.push_back("reading " + std::to_string(done) + "/" + std::to_string(total));
   }
-  return uids;
-}
+  void batch(std::span<const PlayerRecord> players) override {
+    events.push_back("batch " + std::to_string(players.size()));
+    for (const auto& p : players) streamed.push_back(p.uid);
+  }
+  Events events;
+  std::vector<std::uint32_t> streamed;  // uids in the order the batches carried them
+};
 
 TEST(ReadLoop, BatchesOfAThousandAndProgressEveryFiveHundredTwelve) {
   struct Case {
     std::uint64_t players;
     Events events;
-    std::size_t left_in_batch;
   };
   const Case cases[] = {
-      {1000, {"reading 512/1000", "batch 1000", "reading 1000/1000"}, 0},
-      {1024, {"reading 512/1024", "batch 1000", "reading 1024/1024", "reading 1024/1024"}, 24},
-      {1500, {"reading 512/1500", "batch 1000", "reading 1024/1500", "reading 1500/1500"}, 500},
-      {2000, {"reading 512/2000", "batch 1000", "reading 1024/2000", "reading 1536/2000", "batch 1000", "reading 2000/2000"}, 0},
+      {1000, {"reading 512/1000", "batch 1000", "reading 1000/1000"}},
+      {1024, {"reading 512/1024", "batch 1000", "reading 1024/1024", "reading 1024/1024", "batch 24"}},
+      {1500, {"reading 512/1500", "batch 1000", "reading 1024/1500", "reading 1500/1500", "batch 500"}},
+      {2000, {"reading 512/2000", "batch 1000", "reading 1024/2000", "reading 1536/2000", "batch 1000", "reading 2000/2000"}},
       {2500,
        {"reading 512/2500", "batch 1000", "reading 1024/2500", "reading 1536/2500", "batch 1000", "reading 2048/2500",
-        "reading 2500/2500"},
-       500},
+        "reading 2500/2500", "batch 500"}},
   };
   for (const auto& [c, lends] : cases_over_lending(cases)) {
     SCOPED_TRACE(::testing::Message() << c.players << (lends ? " lent" : " read"));
     FakeMemory memory;
     memory.set_lending(lends);
     place_players(memory, {.count = c.players});
-    RecordingEmitter emitter;
-    std::vector<PlayerRecord> batch;
-    batch.reserve(kBatchSize);
-    const auto players = run_read_loop(memory, kNoHint, emitter, batch);
+    RecordingSink sink;
+    const auto players = run_read_loop(memory, kNoHint, sink);
 
-    EXPECT_EQ(summarise(emitter.events), c.events);
-    EXPECT_EQ(batch.size(), c.left_in_batch);
+    EXPECT_EQ(sink.events, c.events);
     ASSERT_EQ(players.size(), c.players);
     EXPECT_TRUE(std::is_sorted(players.begin(), players.end(), [](const auto& a, const auto& b) { return a.index < b.index; }));
-    // Every record goes out twice: in the batches (then the caller's remainder) and in the list.
-    auto streamed = uids_in_batches(emitter);
-    for (const auto& p : batch) streamed.push_back(p.uid);
-    EXPECT_EQ(streamed, uids_of(players));
+    // Every record goes out twice: in the batches and in the list.
+    EXPECT_EQ(sink.streamed, uids_of(players));
   }
 }
 
@@ -97,9 +90,8 @@ TEST(ReadLoop, DropsPositionlessElementsAndRepeatedUidsButCountsThem) {
                                                 if (k == 7) e.positions.fill(0);
                                                 if (k == 7 || k == 9) e.uid = 777'777;
                                               }});
-    RecordingEmitter emitter;
-    std::vector<PlayerRecord> batch;
-    const auto players = run_read_loop(memory, kNoHint, emitter, batch);
+    RecordingSink sink;
+    const auto players = run_read_loop(memory, kNoHint, sink);
 
     std::vector<std::uint32_t> expected;
     for (std::uint64_t k = 0; k < array.count; ++k) {
@@ -107,8 +99,8 @@ TEST(ReadLoop, DropsPositionlessElementsAndRepeatedUidsButCountsThem) {
       expected.push_back(k == 9 ? 777'777 : testing::default_uid(k));
     }
     EXPECT_EQ(uids_of(players), expected);
-    EXPECT_EQ(uids_of(batch), expected);
-    EXPECT_EQ(summarise(emitter.events), (Events{"reading 40/40"}));
+    EXPECT_EQ(sink.streamed, expected);
+    EXPECT_EQ(sink.events, (Events{"reading 40/40", "batch 37"}));
   }
 }
 
@@ -123,9 +115,8 @@ TEST(ReadLoop, AgesAreTakenAgainstTheGamesYearWithinItsPlausibleRange) {
     place_players(memory, {.count = 40, .year = c.word, .edit = [](std::uint64_t k, fixtures::Element& e) {
                              e.birth_year = k == 0 ? 0 : 2000;
                            }});
-    RecordingEmitter emitter;
-    std::vector<PlayerRecord> batch;
-    const auto players = run_read_loop(memory, kNoHint, emitter, batch);
+    RecordingSink sink;
+    const auto players = run_read_loop(memory, kNoHint, sink);
     ASSERT_EQ(players.size(), 40u);
     EXPECT_EQ(players[0].age, 0);
     EXPECT_EQ(players[1].age, c.age_of_born_2000);
@@ -141,16 +132,15 @@ TEST(ReadLoop, NamesAreShortenedAndAnUnreadableNameLeavesTheRecordNameless) {
                                             }});
   const auto long_name = fixtures::name_block_utf8("  Ann Mary Lee ");
   memory.add_region(0x4'0000'0000, long_name.size()) = long_name;
-  RecordingEmitter emitter;
-  std::vector<PlayerRecord> batch;
-  const auto players = run_read_loop(memory, kNoHint, emitter, batch);
+  RecordingSink sink;
+  const auto players = run_read_loop(memory, kNoHint, sink);
   ASSERT_EQ(players.size(), array.count);
   EXPECT_EQ(players[0].name, "Player 0");
   EXPECT_EQ(players[1].name, std::nullopt);
   EXPECT_EQ(players[2].name, std::nullopt);
   EXPECT_EQ(players[3].name, "Ann Lee");
   EXPECT_EQ(players[1].uid, testing::default_uid(1));
-  EXPECT_EQ(uids_of(batch)[1], testing::default_uid(1));
+  EXPECT_EQ(sink.streamed[1], testing::default_uid(1));
 }
 
 TEST(ReadLoop, ElementsThatCannotBeReadAreSkippedAndStillCounted) {
@@ -161,23 +151,19 @@ TEST(ReadLoop, ElementsThatCannotBeReadAreSkippedAndStillCounted) {
   testing::FailingSource failing(memory, [&](std::uint64_t address, std::uint64_t length) {
     return length == fixtures::kReadWindow && address >= second_half;
   });
-  RecordingEmitter emitter;
-  std::vector<PlayerRecord> batch;
-  const auto players = run_read_loop(failing, kNoHint, emitter, batch);
+  RecordingSink sink;
+  const auto players = run_read_loop(failing, kNoHint, sink);
   ASSERT_EQ(players.size(), 550u);
   EXPECT_EQ(players.back().uid, testing::default_uid(549));
-  EXPECT_EQ(summarise(emitter.events), (Events{"reading 512/1100", "reading 1024/1100", "reading 1100/1100"}));
-  EXPECT_EQ(batch.size(), 550u);
+  EXPECT_EQ(sink.events, (Events{"reading 512/1100", "reading 1024/1100", "reading 1100/1100", "batch 550"}));
 }
 
 TEST(ReadLoop, NoRunFoundEmitsNothing) {
   FakeMemory memory;
   place_players(memory, {.count = 9});  // too few to verify
-  RecordingEmitter emitter;
-  std::vector<PlayerRecord> batch;
-  EXPECT_TRUE(run_read_loop(memory, ScanHint{1, 12350, 29179241}, emitter, batch).empty());
-  EXPECT_TRUE(emitter.events.empty());
-  EXPECT_TRUE(batch.empty());
+  RecordingSink sink;
+  EXPECT_TRUE(run_read_loop(memory, ScanHint{1, 12350, 29179241}, sink).empty());
+  EXPECT_TRUE(sink.events.empty());
 }
 
 }  // namespace

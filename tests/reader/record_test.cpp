@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "support/element_builder.hpp"
+#include "fixtures/element_builder.hpp"
 #include "support/memory_fixture.hpp"
 
 namespace quorvane::reader {

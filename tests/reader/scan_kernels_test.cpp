@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "support/element_builder.hpp"
+#include "fixtures/element_builder.hpp"
 
 namespace quorvane::reader::kernels {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "support/element_builder.hpp"
+#include "fixtures/element_builder.hpp"
 #include "support/memory_fixture.hpp"
 
 namespace quorvane::reader {

@@ -9,11 +9,23 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quorvane::testing {
 
 struct HttpReply {
+  // A constructor rather than aggregate braces: tests name the leading fields and leave the rest.
+  HttpReply(int status_ = 200, std::string body_ = {}, std::string content_type_ = "application/octet-stream",
+            bool send_length_ = true, std::optional<std::size_t> cut_after_ = std::nullopt,
+            std::chrono::milliseconds stall_ = std::chrono::milliseconds{0})
+      : status(status_),
+        body(std::move(body_)),
+        content_type(std::move(content_type_)),
+        send_length(send_length_),
+        cut_after(cut_after_),
+        stall(stall_) {}
+
   int status = 200;
   std::string body;
   std::string content_type = "application/octet-stream";

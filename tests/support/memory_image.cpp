@@ -1,6 +1,6 @@
 #include "support/memory_image.hpp"
 
-#include "support/image_writer.hpp"
+#include "fixtures/image_writer.hpp"
 
 namespace quorvane::testing {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "support/element_builder.hpp"
+#include "fixtures/element_builder.hpp"
 #include "support/memory_fixture.hpp"
 
 namespace quorvane::testing {

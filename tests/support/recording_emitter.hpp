@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/emitter.hpp"
+#include "protocol/emitter.hpp"
 
 namespace quorvane::testing {
 
@@ -13,7 +13,7 @@ struct EmittedEvent {
   std::string payload;  // compact JSON as emitted
 };
 
-class RecordingEmitter : public bridge::EventEmitter {
+class RecordingEmitter : public protocol::EventEmitter {
  public:
   void emit(std::string_view event, std::string_view payload_json) noexcept override {
     events.push_back({std::string(event), std::string(payload_json)});

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "signing.hpp"
+#include "support/update_signing.hpp"
 #include "support/temp_dir.hpp"
 #include "update/minisign.hpp"
 

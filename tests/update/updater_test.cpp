@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "signing.hpp"
+#include "support/update_signing.hpp"
 #include "support/http_server.hpp"
 #include "support/temp_dir.hpp"
 #include "update/updater.hpp"

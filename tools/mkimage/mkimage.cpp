@@ -18,8 +18,8 @@
 
 #include "population.hpp"
 #include "random.hpp"
-#include "support/element_builder.hpp"
-#include "support/image_writer.hpp"
+#include "fixtures/element_builder.hpp"
+#include "fixtures/image_writer.hpp"
 
 namespace quorvane::mkimage {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "random.hpp"
-#include "support/element_builder.hpp"
+#include "fixtures/element_builder.hpp"
 
 namespace quorvane::mkimage {
 

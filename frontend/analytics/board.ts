@@ -1,0 +1,102 @@
+// The scout board's rows: every player of the peer group scored against that group once, and the
+// orders the board can show them in. Sorting only reorders finished rows; it never rescores.
+import type { Player } from "../data/player";
+import { playerBestPosition } from "../data/positions";
+import { sortPlayers, type SortDirection, type SortValue } from "../data/sort";
+import type { RoleFitService } from "./roleFit";
+import { roundHalfUpTo } from "./numbers";
+import {
+  BadgeConfig,
+  computeBadges,
+  costPerUnit,
+  ValuePeerGroup,
+  type Badge,
+  type ValueScoreResult,
+} from "./valuation";
+
+export interface BoardRow {
+  readonly player: Player;
+  readonly result: ValueScoreResult;
+  readonly badges: readonly Badge[];
+  readonly lockedBadges: readonly string[];
+  readonly perCaPoint: number | null;
+}
+
+export type BoardSortKey =
+  "name" | "pos" | "age" | "value" | "wage" | "contract" | "score" | "perCa";
+
+/** The players whose name holds the search text, any case; the filter panel plays no part. */
+export function boardPeerGroup(players: readonly Player[], search: string): readonly Player[] {
+  const needle = search.toLowerCase();
+  if (needle === "") return players;
+  return players.filter((player) => player.name.toLowerCase().includes(needle));
+}
+
+/** One peer-group computation for the whole list, so scoring n players stays O(n log n). */
+export function boardRows(
+  players: readonly Player[],
+  search: string,
+  provider: RoleFitService,
+  now: number = Date.now(),
+): BoardRow[] {
+  const group = boardPeerGroup(players, search);
+  const peers = new ValuePeerGroup(group, provider, now);
+  return group.map((player) => {
+    const result = peers.score(player);
+    const { badges, lockedBadges } = computeBadges(player, result, BadgeConfig, now);
+    return { player, result, badges, lockedBadges, perCaPoint: costPerUnit(player).perCaPoint };
+  });
+}
+
+export function boardSortValue(row: BoardRow, key: BoardSortKey): SortValue {
+  const { player } = row;
+  switch (key) {
+    case "name":
+      return player.name.toLowerCase();
+    case "pos":
+      return playerBestPosition(player);
+    case "age":
+      return player.age;
+    case "value":
+      return player.value ?? -1;
+    case "wage":
+      return player.wage ?? -1;
+    case "contract":
+      return player.contractExpiry ?? "";
+    case "score":
+      return row.result.score ?? -1;
+    case "perCa":
+      return row.perCaPoint ?? -1;
+  }
+}
+
+/** Stable in both directions: rows that compare equal keep the peer group's order. */
+export function sortBoardRows(
+  rows: readonly BoardRow[],
+  key: BoardSortKey,
+  direction: SortDirection,
+): BoardRow[] {
+  const rowOf = new Map<Player, BoardRow>();
+  for (const row of rows) rowOf.set(row.player, row);
+  return sortPlayers(
+    rows.map((row) => row.player),
+    (player) => boardSortValue(rowOf.get(player)!, key),
+    direction,
+  ).map((player) => rowOf.get(player)!);
+}
+
+/** A header click: the current key flips its direction, another key starts descending. */
+export function nextBoardSort(
+  current: { key: BoardSortKey; direction: SortDirection },
+  clicked: BoardSortKey,
+): { key: BoardSortKey; direction: SortDirection } {
+  if (clicked !== current.key) return { key: clicked, direction: "desc" };
+  return { key: clicked, direction: current.direction === "asc" ? "desc" : "asc" };
+}
+
+/** The whole-number share of rows with complete money data, or null for an empty board. */
+export function completeShare(rows: readonly BoardRow[]): number | null {
+  if (rows.length === 0) return null;
+  const complete = rows.reduce((n, row) => n + (row.result.dataComplete ? 1 : 0), 0);
+  return roundHalfUpTo((complete / rows.length) * 100, 0);
+}

@@ -1,0 +1,137 @@
+// Browser timings of the analytic views on a 70,000-player save, in Debian's Chromium against
+// quorvane serve --image: opening a profile from the table, switching player in the profile's
+// column, the scout board's first rows after "Moneyball", and the Best XI panel over about
+// 20,000 visible players. Each figure is printed with its ratio to a baseline measured in the
+// same run (a mode switch that redraws the table and computes no analytics).
+//
+//   QUORVANE_BUILD_DIR=../build node --import tsx bench/views.browser.ts
+import type { Page } from "playwright-core";
+import { launchBrowser, makeImage, serve } from "../e2e/harness";
+
+const PLAYERS = 70_000;
+const SWITCHES = 7;
+
+// What to click or wait for: the elements a selector finds, narrowed to one text, to pressed
+// buttons, or to a count of them.
+interface Query {
+  selector: string;
+  text?: string;
+  pressed?: boolean;
+  count?: number;
+}
+
+// Clicks what `click` finds, then waits for what `ready` finds and one frame more, all inside
+// the page so that the driver's round trips stay out of the figure.
+async function timed(page: Page, click: Query, ready: Query): Promise<number> {
+  // The script runner names inner functions through a helper the page does not have.
+  await page.evaluate("globalThis.__name ??= (f) => f");
+  return page.evaluate(
+    ([click, ready]) =>
+      new Promise<number>((resolve, reject) => {
+        const find = (query: Query): HTMLElement | undefined => {
+          const all = [...document.querySelectorAll<HTMLElement>(query.selector)].filter(
+            (e) =>
+              (query.text === undefined || e.textContent === query.text) &&
+              (!query.pressed || e.getAttribute("aria-pressed") === "true"),
+          );
+          if (query.count !== undefined) return all.length === query.count ? all[0] : undefined;
+          return all[0];
+        };
+        const target = find(click);
+        if (!target) return reject(new Error(`nothing to click: ${JSON.stringify(click)}`));
+        const start = performance.now();
+        target.click();
+        const deadline = start + 60_000;
+        const poll = () => {
+          if (find(ready)) requestAnimationFrame(() => resolve(performance.now() - start));
+          else if (performance.now() > deadline)
+            reject(new Error(`never: ${JSON.stringify(ready)}`));
+          else requestAnimationFrame(poll);
+        };
+        poll();
+      }),
+    [click, ready] as const,
+  );
+}
+
+const modeButton = (text: string, pressed = false): Query => ({
+  selector: '[aria-label="Mode"] button',
+  text,
+  pressed,
+});
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)]!;
+}
+
+const image = makeImage(PLAYERS, 70);
+const served = await serve(["--image", image]);
+const browser = await launchBrowser();
+try {
+  const page = browser.pages()[0] ?? (await browser.newPage());
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const loading = Date.now();
+  await page.goto(served.url);
+  await page.getByRole("region", { name: "player list" }).waitFor({ timeout: 600_000 });
+  console.log(
+    `${PLAYERS} players read and listed in ${((Date.now() - loading) / 1000).toFixed(1)} s`,
+  );
+
+  const baseline = median(
+    await (async () => {
+      const runs: number[] = [];
+      for (let i = 0; i < 3; i++) {
+        runs.push(await timed(page, modeButton("Full"), modeButton("Full", true)));
+        runs.push(await timed(page, modeButton("Scout"), modeButton("Scout", true)));
+      }
+      return runs;
+    })(),
+  );
+
+  await page.locator('[aria-label="player list"] tr[role="button"]').first().waitFor();
+  const open = await timed(
+    page,
+    { selector: '[aria-label="player list"] tr[role="button"]' },
+    { selector: "article h2" },
+  );
+
+  const switches: number[] = [];
+  for (let i = 1; i <= SWITCHES; i++) {
+    const next = `nav[aria-label="Players"] button[data-index="${i}"]`;
+    const name = await page.locator(next).textContent();
+    switches.push(await timed(page, { selector: next }, { selector: "article h2", text: name! }));
+  }
+
+  const board = await timed(page, modeButton("Moneyball"), {
+    selector: '[aria-label="Scout board"] [aria-rowindex="2"]',
+  });
+
+  await page.getByRole("group", { name: "Mode" }).getByRole("button", { name: "Scout" }).click();
+  await page
+    .getByRole("navigation", { name: "Views" })
+    .getByRole("button", { name: "Team" })
+    .click();
+  await page.getByLabel("Age maximum").fill("21");
+  const shown = await page.getByText(/^\d+ of \d+$/).textContent();
+  const bestXi = await timed(
+    page,
+    { selector: "button", text: "Best XI" },
+    { selector: "[data-slot]", count: 11 },
+  );
+
+  const line = (label: string, ms: number, goal: number) =>
+    console.log(
+      `${label.padEnd(44)} ${ms.toFixed(0).padStart(6)} ms  ${(ms / baseline).toFixed(1).padStart(6)}× baseline  goal < ${goal} ms ${ms < goal ? "met" : "MISSED"}`,
+    );
+  console.log(
+    `${"baseline: mode switch redrawing the table".padEnd(44)} ${baseline.toFixed(0).padStart(6)} ms`,
+  );
+  line("profile opened from the table", open, 100);
+  line(`player switch in the column (median of ${SWITCHES})`, median(switches), 100);
+  line("Moneyball to the first board rows", board, 2000);
+  line(`Best XI panel (${shown} visible)`, bestXi, 1000);
+} finally {
+  await browser.close();
+  await served.stop();
+}

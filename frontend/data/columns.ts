@@ -1,0 +1,235 @@
+// Columns the user can add to the player table beyond its nine defaults, and the persisted choice
+// of them. Added columns are numeric, sortable and coloured by value band; abilities and hidden
+// attributes exist only where the mode shows them, and attributes read as the mode shows them.
+import {
+  attributeDisplay,
+  attributeLabels,
+  colourBand,
+  knowledgeInMode,
+  type ColourBand,
+  type Mode,
+} from "./display.ts";
+import {
+  hiddenAttributeNames,
+  isAttributeRange,
+  visibleAttributeNames,
+  type HiddenAttributeName,
+  type KnowledgeMap,
+  type Player,
+  type VisibleAttributeName,
+} from "./player.ts";
+import { abilitiesShown } from "./filters.ts";
+import { storedList } from "./userData.ts";
+
+// One table column; the nine defaults share this shape.
+export interface ColumnDef {
+  key: string;
+  label: string;
+  numeric: boolean;
+  sortable: boolean;
+  cell: (player: Player) => string;
+  sortVal: (player: Player) => number | string;
+  // The value band the cell is drawn in; null for a value without a number.
+  band?: (player: Player) => ColourBand | null;
+  // The cell as a spreadsheet should receive it: a number stays a number, null is an empty cell.
+  csv?: (player: Player) => number | string | null;
+}
+
+// What added columns need to know to show a player as the current mode allows.
+export interface ColumnContext {
+  mode: Mode;
+  // The knowledge map of a player, or null when the current source has none for him.
+  knowledge: (uid: number) => KnowledgeMap | null;
+}
+
+export type ExtraColumnKey =
+  | "ca"
+  | "pa"
+  | "height"
+  | "repWorld"
+  | "repHome"
+  | "repCurrent"
+  | VisibleAttributeName
+  | HiddenAttributeName;
+
+const abilityKeys = ["ca", "pa"] as const;
+const profileKeys = ["height", "repWorld", "repHome", "repCurrent"] as const;
+const hiddenKeys = new Set<string>(hiddenAttributeNames);
+
+const allExtraKeys: readonly ExtraColumnKey[] = [
+  ...abilityKeys,
+  ...profileKeys,
+  ...visibleAttributeNames,
+  ...hiddenAttributeNames,
+];
+const extraKeySet = new Set<string>(allExtraKeys);
+
+export function isExtraColumnKey(key: unknown): key is ExtraColumnKey {
+  return typeof key === "string" && extraKeySet.has(key);
+}
+
+// The columns a mode can show, in the picker's order.
+export function availableExtraColumns(mode: Mode): ExtraColumnKey[] {
+  const full = abilitiesShown(mode);
+  return allExtraKeys.filter(
+    (key) => full || !(key === "ca" || key === "pa" || hiddenKeys.has(key)),
+  );
+}
+
+// The chosen columns this mode can show, in the order they were chosen; the others stay chosen
+// for when the mode changes back.
+export function shownExtraColumns(chosen: readonly string[], mode: Mode): ExtraColumnKey[] {
+  const available = new Set<string>(availableExtraColumns(mode));
+  return chosen.filter((key): key is ExtraColumnKey => available.has(key));
+}
+
+export function extraColumnLabel(key: ExtraColumnKey): string {
+  switch (key) {
+    case "ca":
+      return "CA";
+    case "pa":
+      return "PA";
+    case "height":
+      return "Height";
+    case "repWorld":
+      return "World rep.";
+    case "repHome":
+      return "Home rep.";
+    case "repCurrent":
+      return "Current rep.";
+    default:
+      return attributeLabels[key];
+  }
+}
+
+// Reputations run to 10,000; drawn in the same four bands as attributes.
+const reputationScale = 10_000;
+
+function numberColumn(
+  key: ExtraColumnKey,
+  read: (player: Player) => number | null | undefined,
+  band: (value: number) => ColourBand | null,
+): ColumnDef {
+  const value = (player: Player) => {
+    const number = read(player);
+    return typeof number === "number" && Number.isFinite(number) ? number : null;
+  };
+  return {
+    key,
+    label: extraColumnLabel(key),
+    numeric: true,
+    sortable: true,
+    cell: (player) => {
+      const number = value(player);
+      return number === null ? "—" : String(number);
+    },
+    // Missing values sort first ascending, as a missing value or wage does.
+    sortVal: (player) => value(player) ?? -1,
+    band: (player) => {
+      const number = value(player);
+      return number === null ? null : band(number);
+    },
+    csv: value,
+  };
+}
+
+function scoutedAttributeColumn(name: VisibleAttributeName, context: ColumnContext): ColumnDef {
+  const shown = (player: Player) => {
+    const knowledge = knowledgeInMode(
+      context.mode,
+      context.mode === "scout" ? context.knowledge(player.uid) : null,
+      name,
+    );
+    return {
+      knowledge,
+      display: attributeDisplay(player.attributes[name], knowledge, context.mode),
+    };
+  };
+  return {
+    key: name,
+    label: extraColumnLabel(name),
+    numeric: true,
+    sortable: true,
+    cell: (player) => shown(player).display.display,
+    // A scouted range sorts by its middle; an unscouted value first ascending.
+    sortVal: (player) => {
+      const { knowledge, display } = shown(player);
+      if (display.value !== null) return display.value;
+      return isAttributeRange(knowledge) ? (knowledge.lo + knowledge.hi) / 2 : -1;
+    },
+    band: (player) => {
+      const { value } = shown(player).display;
+      return value === null ? null : colourBand(value, "attr");
+    },
+    csv: (player) => {
+      const { display } = shown(player);
+      return display.value ?? (display.display === "-" ? null : display.display);
+    },
+  };
+}
+
+export function extraColumn(key: ExtraColumnKey, context: ColumnContext): ColumnDef {
+  const attrBand = (value: number) => colourBand(value, "attr");
+  switch (key) {
+    case "ca":
+      return numberColumn(
+        key,
+        (p) => p.ca,
+        (v) => colourBand(v, "ability"),
+      );
+    case "pa":
+      return numberColumn(
+        key,
+        (p) => p.pa,
+        (v) => colourBand(v, "ability"),
+      );
+    case "height":
+      return numberColumn(
+        key,
+        (p) => p.height,
+        () => null,
+      );
+    case "repWorld":
+    case "repHome":
+    case "repCurrent": {
+      const field = ({ repWorld: "world", repHome: "home", repCurrent: "current" } as const)[key];
+      return numberColumn(
+        key,
+        (p) => p.reputation?.[field],
+        (v) => colourBand((v * 20) / reputationScale, "attr"),
+      );
+    }
+    default:
+      if (hiddenKeys.has(key)) {
+        // The live source has no value for some hidden attributes and gives 0 for them.
+        return numberColumn(key, (p) => p.hidden?.[key as HiddenAttributeName] || null, attrBand);
+      }
+      // Outside Scout mode every value is shown as it is, which long lists can read directly.
+      if (context.mode !== "scout") {
+        return numberColumn(key, (p) => p.attributes[key as VisibleAttributeName], attrBand);
+      }
+      return scoutedAttributeColumn(key as VisibleAttributeName, context);
+  }
+}
+
+// The nine defaults first, then the chosen columns the mode can show.
+export function tableColumns(
+  defaults: readonly ColumnDef[],
+  chosen: readonly string[],
+  context: ColumnContext,
+): ColumnDef[] {
+  return [
+    ...defaults,
+    ...shownExtraColumns(chosen, context.mode).map((key) => extraColumn(key, context)),
+  ];
+}
+
+// --- the persisted choice ---
+
+export const columnsStorageKey = "quorvane.tableColumns";
+
+// The chosen keys; unknown keys and repeats in storage are dropped, anything unreadable is the
+// defaults (no added column).
+const stored = storedList(columnsStorageKey, 1, isExtraColumnKey);
+export const loadColumnChoice = stored.load;
+export const saveColumnChoice = stored.save;

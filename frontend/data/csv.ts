@@ -1,0 +1,71 @@
+// The table as a spreadsheet reads it: RFC 4180 text with the table's own columns, money as
+// plain numbers under a header that names the currency, and no cell a spreadsheet would run.
+import type { ColumnDef } from "./columns.ts";
+import type { Player } from "./player.ts";
+
+// Spreadsheet programs take the encoding from this mark; without it accents arrive garbled.
+export const byteOrderMark = "\uFEFF";
+
+// Money columns of the table: written as the amount itself, not the abbreviated text.
+const moneyColumns: Readonly<Record<string, (player: Player) => number | null>> = {
+  value: (player) => player.value ?? null,
+  wage: (player) => player.wage ?? null,
+};
+
+const numberColumns: Readonly<Record<string, (player: Player) => number | null>> = {
+  age: (player) => player.age,
+};
+
+// A text a spreadsheet would take for a formula (or a command, in some programs) starts with one
+// of these; a leading apostrophe makes it plain text.
+const formulaStart = /^[=+\-@\t\r]/;
+
+const needsQuotes = /[",\r\n]/;
+
+export function csvField(value: number | string | null): string {
+  if (value === null) return "";
+  if (typeof value === "number") return Number.isFinite(value) ? String(value) : "";
+  const text = formulaStart.test(value) ? `'${value}` : value;
+  return needsQuotes.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
+}
+
+function header(column: ColumnDef, currency: string): string {
+  return column.key in moneyColumns ? `${column.label} (${currency})` : column.label;
+}
+
+function cellReader(column: ColumnDef): (player: Player) => number | string | null {
+  const number = moneyColumns[column.key] ?? numberColumns[column.key];
+  if (number) return number;
+  if (column.csv) return column.csv;
+  return (player) => {
+    const text = column.cell(player);
+    // The table's dash for "nothing here" is an empty cell in a spreadsheet.
+    return text === "—" ? null : text;
+  };
+}
+
+// One header line and one line per player, each ended by CRLF; no byte-order mark (see
+// csvDocument).
+export function csvText(
+  players: readonly Player[],
+  columns: readonly ColumnDef[],
+  currency: string,
+): string {
+  const cells = columns.map(cellReader);
+  const lines = [columns.map((column) => csvField(header(column, currency))).join(",")];
+  const fields = new Array<string>(cells.length);
+  for (const player of players) {
+    for (let c = 0; c < cells.length; c++) fields[c] = csvField(cells[c]!(player));
+    lines.push(fields.join(","));
+  }
+  return lines.join("\r\n") + "\r\n";
+}
+
+// The text of a saved .csv file.
+export function csvDocument(
+  players: readonly Player[],
+  columns: readonly ColumnDef[],
+  currency: string,
+): string {
+  return byteOrderMark + csvText(players, columns, currency);
+}

@@ -1,0 +1,146 @@
+#include "app/loopback_app.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "bridge/app_commands.hpp"
+#include "platform/relaunch.hpp"
+#include "server/loopback_server.hpp"
+
+extern char** environ;
+
+namespace quorvane::app {
+
+namespace net = boost::asio;
+
+namespace {
+
+// A restarted server takes over its predecessor's address and token, so the open page reconnects.
+constexpr const char* kResumeVariable = "QUORVANE_LOOPBACK_RESUME";
+
+struct Resume {
+  unsigned short port = 0;
+  std::string token;
+};
+
+std::optional<Resume> take_resume() {
+  const char* value = std::getenv(kResumeVariable);
+  if (!value) return std::nullopt;
+  const std::string text = value;
+  ::unsetenv(kResumeVariable);
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || text.size() - colon - 1 != 32) return std::nullopt;
+  Resume resume;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + colon, resume.port);
+  if (error != std::errc{} || end != text.data() + colon || resume.port == 0) return std::nullopt;
+  resume.token = text.substr(colon + 1);
+  return resume;
+}
+
+void open_in_browser(const std::string& url) {
+  pid_t pid = 0;
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const int error = posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    std::fprintf(stderr, "quorvane: could not open a browser (xdg-open: %s); open the address above yourself\n",
+                 std::strerror(error));
+    return;
+  }
+  // Reaped on the side, so no zombie is left behind and serving is not held up.
+  std::thread([pid] {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }).detach();
+}
+
+// Serves until the loop ends; tells how it ended, or nothing when the server could not start.
+std::optional<std::optional<bridge::EndRequest>> serve(const LoopbackAppOptions& options, Resume& address) {
+  server::LoopbackOptions server_options{options.port, {}};
+  bool open_browser = options.open_browser;
+  if (auto resume = take_resume()) {
+    server_options = {resume->port, std::move(resume->token)};
+    open_browser = false;
+  }
+
+  net::io_context io{1};
+  const bridge::AppCommands* commands = nullptr;
+  // The dispatcher needs the server's emitter, so the server starts first and takes commands
+  // through this forwarder; none can arrive before io.run().
+  bridge::CommandHandler forward = [&commands](std::string_view command, std::string_view args_json,
+                                               protocol::ResponderPtr responder) {
+    if (!commands) return false;
+    for (const bridge::CommandHandler& handler : commands->handlers()) {
+      if (handler(command, args_json, responder)) return true;
+    }
+    return false;
+  };
+  auto started = server::LoopbackServer::start(io, assets::embedded_asset_table(), {forward}, std::move(server_options));
+  if (!started) {
+    std::fprintf(stderr, "quorvane serve: %s\n", started.error().c_str());
+    return std::nullopt;
+  }
+  server::LoopbackServer& server = **started;
+  address = {server.identity().port, server.identity().token};
+
+  std::optional<bridge::EndRequest> ended;
+  net::signal_set signals(io, SIGINT, SIGTERM);
+  const auto stop = [&] {
+    server.stop();
+    signals.cancel();
+    io.stop();
+  };
+  bridge::AppCommands app(server.emitter(), options.image, [&](bridge::EndRequest request) {
+    net::post(io, [&, request] {
+      ended = request;
+      stop();
+    });
+  });
+  commands = &app;
+  signals.async_wait([&](const boost::system::error_code& error, int) {
+    if (!error) stop();
+  });
+
+  const std::string url = server.identity().url();
+  std::printf("%s\n", url.c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "quorvane: serving the front end on loopback only; open the address above in a browser "
+                       "(Ctrl+C stops)\n");
+  if (open_browser) open_in_browser(url);
+
+  io.run();
+  commands = nullptr;
+  return ended;
+}
+
+}  // namespace
+
+int run_loopback_app(const LoopbackAppOptions& options) {
+  Resume address;
+  const auto ended = serve(options, address);
+  if (!ended) return 1;
+  if (*ended == bridge::EndRequest::restart) {
+    const std::string failure =
+        platform::relaunch_self({std::string{kResumeVariable} + "=" + std::to_string(address.port) + ":" + address.token});
+    std::fprintf(stderr, "quorvane: %s\n", failure.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace quorvane::app

@@ -1,0 +1,18 @@
+#pragma once
+// The application served to a browser: `quorvane serve`, and `quorvane` where there is no display.
+#include <filesystem>
+#include <optional>
+
+namespace quorvane::app {
+
+struct LoopbackAppOptions {
+  unsigned short port = 0;
+  std::optional<std::filesystem::path> image;
+  bool open_browser = true;
+};
+
+// Runs until interrupted (SIGINT, SIGTERM) or the front end invokes "exit"; "restart" starts the
+// program again on the same address, so an open page can carry on. Returns the exit status.
+int run_loopback_app(const LoopbackAppOptions& options);
+
+}  // namespace quorvane::app

@@ -1,0 +1,64 @@
+#include "protocol/messages.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quorvane::protocol {
+namespace {
+
+std::string quoted(std::string_view text) {
+  // Replacement of invalid UTF-8 keeps a failure text from a foreign source from breaking the message.
+  return nlohmann::json(std::string{text}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string quoted_id(const nlohmann::json& id) {
+  return id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::expected<Invoke, InvokeError> parse_invoke(std::string_view text) {
+  const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) {
+    return std::unexpected(InvokeError{"", "the message is not a JSON object"});
+  }
+  const auto id = message.find("id");
+  if (id == message.end() || !(id->is_number_integer() || id->is_string())) {
+    return std::unexpected(InvokeError{"", "the message has no id"});
+  }
+  Invoke invoke{quoted_id(*id), {}};
+  const auto type = message.find("type");
+  if (type == message.end() || *type != "invoke") {
+    return std::unexpected(InvokeError{invoke.id_json, "the message is not an invoke"});
+  }
+  const auto command = message.find("command");
+  if (command == message.end() || !command->is_string()) {
+    return std::unexpected(InvokeError{invoke.id_json, "the invoke names no command"});
+  }
+  invoke.command = command->get<std::string>();
+  if (const auto args = message.find("args"); args != message.end() && args->is_object()) {
+    invoke.args_json = quoted_id(*args);
+  }
+  return invoke;
+}
+
+std::string resolve_message(std::string_view id_json, std::string_view result_json) {
+  std::string out;
+  out.reserve(result_json.size() + id_json.size() + 40);
+  out.append(R"({"type":"resolve","id":)").append(id_json).append(R"(,"value":)").append(result_json).append("}");
+  return out;
+}
+
+std::string reject_message(std::string_view id_json, std::string_view failure_text) {
+  std::string out = R"({"type":"reject","id":)";
+  out.append(id_json).append(R"(,"error":)").append(quoted(failure_text)).append("}");
+  return out;
+}
+
+std::string event_message(std::string_view event, std::string_view payload_json) {
+  std::string out;
+  out.reserve(payload_json.size() + event.size() + 40);
+  out.append(R"({"type":"event","event":)").append(quoted(event)).append(R"(,"payload":)").append(payload_json).append("}");
+  return out;
+}
+
+}  // namespace quorvane::protocol

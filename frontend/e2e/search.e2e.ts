@@ -72,7 +72,7 @@ describe("search tools in Chromium", () => {
     );
     assert.ok(
       pa.every((value, i) => i === 0 || value <= pa[i - 1]!),
-      `descending: ${pa}`,
+      `descending: ${pa.join(", ")}`,
     );
     assert.ok(pa[0]! > 0);
     await page.reload();
@@ -109,7 +109,7 @@ describe("search tools in Chromium", () => {
       dialog.getByRole("button", { name: "CSV" }).click(),
     ]);
     assert.equal(download.suggestedFilename(), "quorvane-export.csv");
-    const file = readFileSync((await download.path())!, "utf8");
+    const file = readFileSync(await download.path(), "utf8");
     const lines = file.split("\r\n");
     assert.equal(
       lines[0],

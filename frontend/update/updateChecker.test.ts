@@ -8,20 +8,22 @@ function fakeUpdater(offer: Partial<UpdateOffer> | null | Error) {
   let finish: (error?: unknown) => void = () => {};
   const relaunch = vi.fn(async () => {});
   const updater: Updater = {
-    async check() {
-      if (offer instanceof Error) throw offer;
-      if (!offer) return null;
-      return {
+    check() {
+      if (offer instanceof Error) return Promise.reject(offer);
+      if (!offer) return Promise.resolve(null);
+      return Promise.resolve<UpdateOffer>({
         available: true,
         version: "0.0.2",
         body: "Faster reads.",
         downloadAndInstall: (onEvent) =>
           new Promise<void>((resolve, reject) => {
             emit = onEvent;
+            // The bridge rejects with its text, so the fake does too.
+            // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
             finish = (error) => (error === undefined ? resolve() : reject(error));
           }),
         ...offer,
-      };
+      });
     },
     relaunch,
   };
@@ -160,7 +162,11 @@ describe("update checker start", () => {
     const { bridgeUpdater } = await import("./updater");
     const { connectionLostText } = await import("../transport/websocket");
     const failing = (error: string) =>
-      bridgeUpdater({ invoke: async () => Promise.reject(error), listen: async () => () => {} });
+      bridgeUpdater({
+        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the bridge rejects with text
+        invoke: () => Promise.reject(error),
+        listen: () => Promise.resolve(() => {}),
+      });
     await expect(failing(connectionLostText).relaunch()).resolves.toBeUndefined();
     await expect(failing("cannot start the program again").relaunch()).rejects.toBe(
       "cannot start the program again",
@@ -175,20 +181,22 @@ describe("update checker start", () => {
 
     const calls: [string, unknown][] = [];
     const bridge = {
-      invoke: async (command: string, args?: unknown) => {
+      invoke: (command: string, args?: unknown) => {
         calls.push([command, args]);
-        return command === "update_check"
-          ? {
-              rid: 3,
-              currentVersion: "0.0.1",
-              version: "0.0.2",
-              date: null,
-              body: null,
-              rawJson: {},
-            }
-          : null;
+        return Promise.resolve(
+          command === "update_check"
+            ? {
+                rid: 3,
+                currentVersion: "0.0.1",
+                version: "0.0.2",
+                date: null,
+                body: null,
+                rawJson: {},
+              }
+            : null,
+        );
       },
-      listen: async () => () => {},
+      listen: () => Promise.resolve(() => {}),
     };
     const checker = makeUpdateChecker({ __QUORVANE__: bridge } as unknown as Window);
     await checker.checkNow();

@@ -65,7 +65,7 @@ export function App({ devMode }: AppProps) {
       <UpdatePopup
         state={updateState}
         onDownload={() => void updates.download()}
-        onDismiss={updates.dismiss}
+        onDismiss={() => updates.dismiss()}
       />
     </div>
   );

@@ -14,7 +14,7 @@ function Harness({ checker }: { checker: UpdateChecker }) {
     <UpdatePopup
       state={state}
       onDownload={() => void checker.download()}
-      onDismiss={checker.dismiss}
+      onDismiss={() => checker.dismiss()}
     />
   );
 }
@@ -71,16 +71,17 @@ describe("update pop-up", () => {
     let finish: () => void = () => {};
     const relaunch = vi.fn(async () => {});
     const updater: Updater = {
-      check: async () => ({
-        available: true,
-        version: "0.0.2",
-        body: null,
-        downloadAndInstall: (onEvent) =>
-          new Promise<void>((resolve) => {
-            emit = onEvent;
-            finish = resolve;
-          }),
-      }),
+      check: () =>
+        Promise.resolve({
+          available: true,
+          version: "0.0.2",
+          body: null,
+          downloadAndInstall: (onEvent) =>
+            new Promise<void>((resolve) => {
+              emit = onEvent;
+              finish = resolve;
+            }),
+        }),
       relaunch,
     };
     const checker = createUpdateChecker(updater);
@@ -93,18 +94,22 @@ describe("update pop-up", () => {
     expect(screen.getByText("25%")).toBeTruthy();
     act(() => emit({ event: "Finished" }));
     expect(screen.getByText("Update installed — relaunching…")).toBeTruthy();
-    await act(async () => finish());
+    await act(() => {
+      finish();
+      return Promise.resolve();
+    });
     expect(relaunch).toHaveBeenCalledTimes(1);
   });
 
   it.each(["Later", "Dismiss update"])("closes the offer with %s", async (name) => {
     const updater: Updater = {
-      check: async () => ({
-        available: true,
-        version: "0.0.2",
-        body: null,
-        downloadAndInstall: async () => {},
-      }),
+      check: () =>
+        Promise.resolve({
+          available: true,
+          version: "0.0.2",
+          body: null,
+          downloadAndInstall: async () => {},
+        }),
       relaunch: async () => {},
     };
     const checker = createUpdateChecker(updater);

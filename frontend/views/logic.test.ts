@@ -35,7 +35,7 @@ describe("table sort", () => {
     const seen = clicks.reduce<[string, string][]>((log, key) => {
       const before = log.at(-1);
       const sort = nextSort(
-        before ? { key: before[0] as typeof key, direction: before[1] as "asc" } : initialSort,
+        before ? { key: before[0], direction: before[1] as "asc" } : initialSort,
         key,
       );
       return [...log, [sort.key, sort.direction]];

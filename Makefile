@@ -6,7 +6,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 FRONTEND := frontend
 
-.PHONY: all deps build frontend-build cpp-build test test-cpp test-asan test-frontend test-e2e demo bench clean
+.PHONY: all deps build frontend-build cpp-build test test-cpp test-asan test-frontend test-e2e demo bench package clean
 
 all: build
 
@@ -67,6 +67,14 @@ bench: deps
 	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:ui
 	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:views
 	for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
+
+# The portable tarball and the .deb, then the signed release document for them. Needs the update
+# signing key: QUORVANE_UPDATE_SECRET_KEY=/path/to/secret.key make package
+package: deps frontend-build
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target quorvane
+	cd $(BUILD) && cpack
+	scripts/release-document.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FRONTEND)/dist

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev libbrotli-dev libcurl4-openssl-dev libsodium-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  chromium xvfb xdg-utils minisign
+  chromium xvfb xauth xdg-utils minisign dpkg-dev
 )
 
 missing=()

@@ -45,9 +45,13 @@ export interface Served {
 }
 
 // Starts `quorvane serve --no-open` and waits for the address it prints.
-export function serve(args: string[] = []): Promise<Served> {
-  const child = spawn(quorvane, ["serve", "--no-open", ...args], {
+export function serve(
+  args: string[] = [],
+  options: { program?: string; env?: NodeJS.ProcessEnv } = {},
+): Promise<Served> {
+  const child = spawn(options.program ?? quorvane, ["serve", "--no-open", ...args], {
     stdio: ["ignore", "pipe", "pipe"],
+    env: options.env ?? process.env,
   });
   const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
   let stderr = "";

@@ -1,5 +1,6 @@
 // The window's frame: header, navigation column and main area, the start-up overlay of the
-// first 900 ms, and the About dialog. The first live read starts as soon as the shell shows.
+// first 900 ms, the About dialog and the update pop-up. The first live read and the update check
+// start as soon as the shell shows.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { appStore } from "../data/store.ts";
 import { AboutDialog } from "./AboutDialog.tsx";
@@ -10,7 +11,9 @@ import { MainArea } from "./MainArea.tsx";
 import { NavColumn } from "./NavColumn.tsx";
 import styles from "./Shell.module.css";
 import { StartupScreen } from "./StartupScreen.tsx";
+import { UpdatePopup, useUpdateState } from "./UpdatePopup.tsx";
 import { useSearchShortcut } from "./useSearchShortcut.ts";
+import { useUpdateChecker } from "../update/useUpdateChecker.ts";
 
 export const startupOverlayMs = 900;
 
@@ -23,6 +26,8 @@ export function App({ devMode }: AppProps) {
   const [aboutOpen, setAboutOpen] = useState(false);
   const logoRef = useRef<HTMLButtonElement>(null);
   const searchRef = useRef<HTMLInputElement>(null);
+  const updates = useUpdateChecker();
+  const updateState = useUpdateState(updates);
 
   useEffect(() => {
     const state = appStore.getState();
@@ -53,8 +58,15 @@ export function App({ devMode }: AppProps) {
         </main>
       </div>
       {overlay && <StartupScreen status="Loading…" />}
-      {aboutOpen && <AboutDialog onClose={closeAbout} />}
+      {aboutOpen && (
+        <AboutDialog onClose={closeAbout} onCheckForUpdates={() => void updates.checkNow()} />
+      )}
       <ComparisonDialog actions={<CsvExportButton className={styles.compareCsv} />} />
+      <UpdatePopup
+        state={updateState}
+        onDownload={() => void updates.download()}
+        onDismiss={() => updates.dismiss()}
+      />
     </div>
   );
 }

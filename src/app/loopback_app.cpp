@@ -63,12 +63,9 @@ ServeEnd serve(const LoopbackAppOptions& options, Resume& address) {
   const bridge::AppCommands* commands = nullptr;
   // The dispatcher needs the server's emitter, so the server starts first and takes commands
   // through this forwarder; none can arrive before io.run().
-  bridge::CommandHandler forward = [&commands](std::string_view command, protocol::ResponderPtr responder) {
-    if (!commands) return false;
-    for (const bridge::CommandHandler& handler : commands->handlers()) {
-      if (handler(command, responder)) return true;
-    }
-    return false;
+  bridge::CommandHandler forward = [&commands](std::string_view command, std::string_view args_json,
+                                               protocol::ResponderPtr responder) {
+    return commands != nullptr && bridge::offer_command(commands->handlers(), command, args_json, responder);
   };
   auto started = server::LoopbackServer::start(io, assets::embedded_asset_table(), {forward}, std::move(server_options));
   if (!started) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/version.hpp"
+#include "commands/update_commands.hpp"
+
 namespace quorvane::bridge {
 
 namespace {
@@ -11,9 +14,10 @@ std::size_t worker_count() { return std::max(2u, std::thread::hardware_concurren
 
 AppCommands::AppCommands(std::shared_ptr<protocol::EventEmitter> emitter, std::optional<std::filesystem::path> image,
                          std::function<void(EndRequest)> end_loop)
-    : pool_(worker_count()), dispatcher_(pool_, std::move(emitter), DispatcherOptions{std::move(image)}) {
+    : pool_(worker_count()), dispatcher_(pool_, emitter, DispatcherOptions{std::move(image)}) {
   handlers_.push_back(process_service(std::move(end_loop)));
-  handlers_.push_back([this](std::string_view command, protocol::ResponderPtr responder) {
+  handlers_.push_back(commands::update_commands(pool_, emitter, update::default_config(std::string(base::kVersion))));
+  handlers_.push_back([this](std::string_view command, std::string_view, protocol::ResponderPtr responder) {
     return dispatcher_.dispatch(command, std::move(responder));
   });
 }

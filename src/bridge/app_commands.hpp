@@ -1,6 +1,7 @@
 #pragma once
 // Everything the front end may invoke, whichever transport carries it: the process service's
-// "restart" and "exit", then the three back-end commands of the dispatcher.
+// "restart" and "exit", the update service's "update_check" and "update_download_and_install",
+// then the three back-end commands of the dispatcher.
 #include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <functional>

@@ -11,16 +11,18 @@ std::string not_found_text(std::string_view command) {
   return "command " + std::string{command} + " not found";
 }
 
-bool offer_command(const std::vector<CommandHandler>& handlers, std::string_view command, protocol::ResponderPtr responder) {
+bool offer_command(const std::vector<CommandHandler>& handlers, std::string_view command, std::string_view args_json,
+                   protocol::ResponderPtr responder) {
   for (const CommandHandler& handler : handlers) {
-    if (handler(command, responder)) return true;
+    if (handler(command, args_json, responder)) return true;
   }
   return false;
 }
 
-void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, protocol::ResponderPtr responder) {
+void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, std::string_view args_json,
+                     protocol::ResponderPtr responder) {
   try {
-    if (offer_command(handlers, command, responder)) return;
+    if (offer_command(handlers, command, args_json, responder)) return;
     responder->reject(not_found_text(command));
   } catch (const std::exception& error) {
     responder->reject(std::string{command} + " failed: " + error.what());
@@ -38,7 +40,7 @@ void handle_page_message(std::string_view text, const std::vector<CommandHandler
     if (!invoke.error().id_json.empty()) send(protocol::reject_message(invoke.error().id_json, invoke.error().text));
     return;
   }
-  deliver_command(handlers, invoke->command, make_responder(std::move(invoke->id_json)));
+  deliver_command(handlers, invoke->command, invoke->args_json, make_responder(std::move(invoke->id_json)));
 }
 
 void MessageResponder::resolve(std::string result_json) {

@@ -9,20 +9,24 @@
 
 namespace quorvane::bridge {
 
-// Takes a command and its responder and answers true, or answers false and leaves the responder
-// untouched when the name is not one of its commands.
-using CommandHandler = std::function<bool(std::string_view command, protocol::ResponderPtr responder)>;
+// Takes a command, its arguments (a compact JSON object, "{}" when none were sent) and its
+// responder and answers true, or answers false and leaves the responder untouched when the name is
+// not one of its commands.
+using CommandHandler =
+    std::function<bool(std::string_view command, std::string_view args_json, protocol::ResponderPtr responder)>;
 
 // The bridge's own answer to a command nobody offers.
 std::string not_found_text(std::string_view command);
 
 // Offers the command to the handlers in order; true when one took it (and with it the responder).
-bool offer_command(const std::vector<CommandHandler>& handlers, std::string_view command, protocol::ResponderPtr responder);
+bool offer_command(const std::vector<CommandHandler>& handlers, std::string_view command, std::string_view args_json,
+                   protocol::ResponderPtr responder);
 
 // Offers the command to the handlers in order; the first that takes it owns the responder. When none
 // does, the command is rejected with the not-found text. A handler that throws fails the command
 // with the exception's text instead of taking the transport down.
-void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, protocol::ResponderPtr responder);
+void deliver_command(const std::vector<CommandHandler>& handlers, std::string_view command, std::string_view args_json,
+                     protocol::ResponderPtr responder);
 
 // A message from a page, whichever transport carried it: an invoke goes to the handlers with the
 // responder make_responder builds for its id; anything else is logged and, when it carried an id,

@@ -3,7 +3,7 @@
 namespace quorvane::bridge {
 
 CommandHandler process_service(std::function<void(EndRequest)> end_loop) {
-  return [end_loop = std::move(end_loop)](std::string_view command, protocol::ResponderPtr responder) {
+  return [end_loop = std::move(end_loop)](std::string_view command, std::string_view, protocol::ResponderPtr responder) {
     EndRequest request;
     if (command == "exit") {
       request = EndRequest::exit;

@@ -22,6 +22,7 @@ int cmd_status(std::span<const std::string_view> args);
 int cmd_detect(std::span<const std::string_view> args);
 int cmd_dump(std::span<const std::string_view> args);
 int cmd_serve(std::span<const std::string_view> args, const ServeApp& serve);
+int cmd_update(std::span<const std::string_view> args);
 
 // Runs the sub-command named by args[0] and gives its exit status; nothing when args[0] names
 // none, so the caller can open the application instead.

@@ -16,6 +16,18 @@ extern char** environ;
 
 namespace quorvane::platform {
 
+namespace {
+
+// Where the program was started from, taken before anything can replace it: after an installed
+// update /proc/self/exe still names the old, removed file, while this path holds the new program.
+const std::string started_from = [] {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}();
+
+}  // namespace
+
 std::string relaunch_self(const std::vector<std::string>& extra_environment) {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string cmdline{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -41,6 +53,9 @@ std::string relaunch_self(const std::vector<std::string>& extra_environment) {
   // Sockets and files of this run must not leak into the next one (a kept listening socket would
   // hold the port the new run wants).
   ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  if (!started_from.empty() && ::access(started_from.c_str(), X_OK) == 0) {
+    ::execve(started_from.c_str(), argv.data(), envp.data());
+  }
   ::execve("/proc/self/exe", argv.data(), envp.data());
   return std::string{"cannot start the program again: "} + std::strerror(errno);
 }

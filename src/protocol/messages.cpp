@@ -35,6 +35,9 @@ std::expected<Invoke, InvokeError> parse_invoke(std::string_view text) {
     return std::unexpected(InvokeError{invoke.id_json, "the invoke names no command"});
   }
   invoke.command = command->get<std::string>();
+  if (const auto args = message.find("args"); args != message.end() && args->is_object()) {
+    invoke.args_json = quoted_id(*args);
+  }
   return invoke;
 }
 

@@ -15,6 +15,7 @@ namespace quorvane::protocol {
 struct Invoke {
   std::string id_json;  // the page's id as compact JSON, echoed back unchanged
   std::string command;
+  std::string args_json = "{}";  // the invoke's arguments as compact JSON; "{}" when it sent none
 };
 
 struct InvokeError {

@@ -38,7 +38,7 @@ struct FakeBackEnd {
   int calls = 0;
 
   bridge::CommandHandler handler() {
-    return [this](std::string_view command, protocol::ResponderPtr responder) {
+    return [this](std::string_view command, std::string_view, protocol::ResponderPtr responder) {
       std::lock_guard lock(mutex);
       ++calls;
       if (command == "stream") {

@@ -101,7 +101,12 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
   const storage = options.storage ?? browserStorage;
 
   return createStore<AppStore>()((set, get) => {
+    // Bumped by every connect and by a switch to the sample squad: a read whose answer arrives
+    // after either belongs to a choice the user has already left and must not undo it.
+    let generation = 0;
+
     async function connect(): Promise<void> {
+      const mine = ++generation;
       set({
         connState: "connecting",
         progress: { phase: "scanning", done: 0, total: 0 },
@@ -143,13 +148,13 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         if (!bridge) throw new Error("no bridge");
         unlisteners.push(
           await bridge.listen<ReadProgress>("read-progress", (payload) => {
-            if (ended || typeof payload !== "object" || payload === null) return;
+            if (ended || mine !== generation || typeof payload !== "object" || payload === null) return;
             set({ progress: { phase: payload.phase, done: payload.done, total: payload.total } });
           }),
         );
         unlisteners.push(
           await bridge.listen<ReadBatch>("read-batch", (payload) => {
-            if (ended || !Array.isArray(payload?.players)) return;
+            if (ended || mine !== generation || !Array.isArray(payload?.players)) return;
             const arrived = payload.players
               .filter((record) => typeof record === "object" && record !== null)
               .map(normalizePlayerRecord);
@@ -158,7 +163,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         );
         unlisteners.push(
           await bridge.listen("read-done", () => {
-            if (ended) return;
+            if (ended || mine !== generation) return;
             const players = get().players;
             // Connected before the snapshot is written, so a result arriving meanwhile only
             // installs the source.
@@ -176,6 +181,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         await live.load();
       } catch (error) {
         endSubscriptions();
+        if (mine !== generation) return;
         const message = errorMessage(error);
         if (message.toLowerCase().includes(notRunning)) set({ connState: "no-game" });
         else set({ connState: "error", connError: message });
@@ -183,6 +189,11 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         return;
       }
 
+      if (mine !== generation) {
+        endSubscriptions();
+        await snapshotAfterDone;
+        return;
+      }
       if (get().connState === "connected") {
         set({ reader: live, currency: live.currency });
       } else {
@@ -227,6 +238,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
       setFilters: (filters) => set({ filters }),
       connect,
       useSample: () => {
+        generation += 1;
         const reader = new SampleReader();
         set({
           reader,

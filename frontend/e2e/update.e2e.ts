@@ -11,9 +11,9 @@ import { after, before, describe, it } from "node:test";
 import type { BrowserContext, Page } from "playwright-core";
 import { buildDir, launchBrowser, scratch, serve, type Served } from "./harness";
 
-// The command line built with the test key made by the update suite's build.
-const program = join(buildDir, "tests", "update", "quorvane-update-under-test");
-const testKey = join(buildDir, "tests", "update", "keys", "test.key");
+// The command line built with the test key made by the command-line suite's build.
+const program = join(buildDir, "tests", "cli", "quorvane-update-under-test");
+const testKey = join(buildDir, "tests", "cli", "keys", "test.key");
 const shots = process.env.QUORVANE_SCREENSHOTS;
 
 function run(cmd: string, args: string[]) {

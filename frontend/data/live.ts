@@ -42,6 +42,15 @@ export class LiveReader implements PlayerSource {
     this.knowledge = knowledge;
   }
 
+  // The players streamed before the result arrives: known exactly, as the result will confirm,
+  // so views and exports can use this source from the end of the stream on.
+  adopt(players: Player[]): void {
+    const knowledge = new Map(this.knowledge);
+    for (const player of players) knowledge.set(player.uid, exactKnowledge);
+    this.players = players;
+    this.knowledge = knowledge;
+  }
+
   getPlayers(): Player[] {
     return this.players;
   }

@@ -3,7 +3,8 @@
 // say "Copied" only when it was copied.
 import { exportReport } from "../analytics/export.ts";
 import { byteOrderMark, csvText } from "../data/csv.ts";
-import type { Player } from "../data/player.ts";
+import { LiveReader } from "../data/live.ts";
+import type { Player, PlayerSource } from "../data/player.ts";
 import { visiblePlayers, type AppStore } from "../data/store.ts";
 import { currentColumns, sortedLikeTable } from "./tableView.ts";
 
@@ -51,11 +52,20 @@ function csvReport(state: AppStore): string {
   return csvText(sortedLikeTable(visiblePlayers(state), columns), columns, state.currency);
 }
 
+// Between the end of a live stream and the read's result the store already shows the live
+// players while its source is still the previous one; they are known exactly all the same.
+function sourceFor(state: AppStore): PlayerSource {
+  if (state.source !== "live" || state.reader instanceof LiveReader) return state.reader;
+  const streamed = new LiveReader();
+  streamed.adopt(state.players);
+  return streamed;
+}
+
 export function reportText(state: AppStore, format: ExportFormat): string {
   if (format === "csv") return csvReport(state);
   return exportReport({
     players: visiblePlayers(state),
-    reader: state.reader,
+    reader: sourceFor(state),
     mode: state.mode,
     view: state.view,
     currency: state.currency,

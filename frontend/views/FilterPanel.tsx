@@ -8,7 +8,7 @@ import { AttributeMatch } from "./AttributeMatch.tsx";
 import styles from "./FilterPanel.module.css";
 import { cycleFoot, cyclePosition, setRangeBound, type RangeKey } from "./filterEdits.ts";
 import { PresetSection } from "./PresetSection.tsx";
-import { RangeInput, type RangeSpec } from "./RangeInput.tsx";
+import { RangeInput, type RangeField } from "./RangeInput.tsx";
 import { TriStateChip } from "./TriStateChip.tsx";
 import { useAppStore } from "./useAppStore.ts";
 
@@ -23,7 +23,7 @@ export const panelBands: readonly { heading: string; codes: readonly PositionCod
   { heading: "GK", codes: ["GK"] },
 ];
 
-export const rangeSpecs: Record<RangeKey, RangeSpec> = {
+export const rangeFields: Record<RangeKey, RangeField> = {
   age: { label: "Age", lowest: 15, highest: 45, step: 1 },
   value: { label: "Value (£)", lowest: 0, highest: 200_000_000, step: 100_000 },
   height: { label: "Height (cm)", lowest: 150, highest: 210, step: 1 },
@@ -77,9 +77,9 @@ function PendingFilters() {
       </h3>
       <div className={styles.field}>
         <div className={styles.fieldLabel}>
-          {rangeSpecs.wage.label} <PendingMark />
+          {rangeFields.wage.label} <PendingMark />
         </div>
-        <RangeInput spec={rangeSpecs.wage} range={{}} disabled />
+        <RangeInput field={rangeFields.wage} range={{}} disabled />
       </div>
       <PendingTextField
         label="Nationality"
@@ -233,9 +233,9 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
 
       {rangeSections.map(({ key, name }) => (
         <section key={key} className={styles.section} aria-label={name}>
-          <h3 className={styles.sectionTitle}>{rangeSpecs[key].label}</h3>
+          <h3 className={styles.sectionTitle}>{rangeFields[key].label}</h3>
           <RangeInput
-            spec={rangeSpecs[key]}
+            field={rangeFields[key]}
             range={filters[key] ?? {}}
             onChange={(side, bound) => edit(setRangeBound(filters, key, side, bound))}
           />
@@ -247,9 +247,9 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
           <h3 className={styles.sectionTitle}>Ability (1–200)</h3>
           {(["ca", "pa"] as const).map((key) => (
             <div key={key} className={styles.abilityRow}>
-              <span className={styles.abilityLabel}>{rangeSpecs[key].label}</span>
+              <span className={styles.abilityLabel}>{rangeFields[key].label}</span>
               <RangeInput
-                spec={rangeSpecs[key]}
+                field={rangeFields[key]}
                 range={filters[key] ?? {}}
                 onChange={(side, bound) => edit(setRangeBound(filters, key, side, bound))}
               />

@@ -3,7 +3,7 @@ import type { Range } from "../data/filters.ts";
 import styles from "./FilterPanel.module.css";
 import { boundFromInput } from "./filterEdits.ts";
 
-export interface RangeSpec {
+export interface RangeField {
   label: string;
   lowest: number;
   highest: number;
@@ -11,14 +11,14 @@ export interface RangeSpec {
 }
 
 export interface RangeInputProps {
-  spec: RangeSpec;
+  field: RangeField;
   range: Range;
   disabled?: boolean;
   onChange?: (side: "min" | "max", bound: number | undefined) => void;
 }
 
-export function RangeInput({ spec, range, disabled, onChange }: RangeInputProps) {
-  const { label, lowest, highest, step } = spec;
+export function RangeInput({ field, range, disabled, onChange }: RangeInputProps) {
+  const { label, lowest, highest, step } = field;
   return (
     <div className={styles.range}>
       <input

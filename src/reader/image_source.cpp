@@ -130,7 +130,19 @@ std::optional<Bytes> ImageSource::read(std::uint64_t address, std::uint64_t leng
 }
 
 std::optional<std::size_t> ImageSource::read_into(std::uint64_t address, std::span<std::uint8_t> out) {
-  if (!copy_to(address, out)) return std::nullopt;
+  // Words, windows and names are copied from the mapping; a search chunk is read from the file, so
+  // a search of gigabytes neither faults in nor keeps resident the pages it looks at only once.
+  constexpr std::size_t kReadFromFile = 64 * 1024;
+  if (out.size() < kReadFromFile) {
+    if (!copy_to(address, out)) return std::nullopt;
+    return out.size();
+  }
+  if (!walk(address, out.size(), [](std::uint64_t, std::uint64_t, std::uint64_t) {})) return std::nullopt;
+  bool read = true;
+  walk(address, out.size(), [&](std::uint64_t from, std::uint64_t to, std::uint64_t n) {
+    read = read && file_->read_at(from, out.subspan(static_cast<std::size_t>(to), static_cast<std::size_t>(n)));
+  });
+  if (!read) return std::nullopt;
   return out.size();
 }
 

@@ -13,9 +13,10 @@ namespace {
 
 class PosixMappedFile final : public MappedFile {
  public:
-  PosixMappedFile(void* address, std::size_t size) : address_(address), size_(size) {}
+  PosixMappedFile(void* address, std::size_t size, int fd) : address_(address), size_(size), fd_(fd) {}
   ~PosixMappedFile() override {
     if (address_ != nullptr) ::munmap(address_, size_);
+    ::close(fd_);
   }
   PosixMappedFile(const PosixMappedFile&) = delete;
   PosixMappedFile& operator=(const PosixMappedFile&) = delete;
@@ -24,9 +25,21 @@ class PosixMappedFile final : public MappedFile {
     return {static_cast<const std::uint8_t*>(address_), size_};
   }
 
+  bool read_at(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
+    while (!out.empty()) {
+      const auto n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      out = out.subspan(static_cast<std::size_t>(n));
+      offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
+
  private:
   void* address_;
   std::size_t size_;
+  int fd_;  // kept open for read_at
 };
 
 std::string os_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -55,11 +68,10 @@ std::expected<std::unique_ptr<MappedFile>, std::string> map_file(const std::file
       ::close(fd);
       return std::unexpected(std::move(error));
     }
-    // Reads go through the image front to back in large chunks.
-    ::madvise(address, size, MADV_SEQUENTIAL);
+    // The search reads the image front to back in large chunks.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
-  ::close(fd);
-  return std::make_unique<PosixMappedFile>(address, size);
+  return std::make_unique<PosixMappedFile>(address, size, fd);
 }
 
 }  // namespace quorvane::reader

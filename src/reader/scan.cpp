@@ -32,26 +32,22 @@ std::uint64_t advance(std::uint64_t address, std::uint64_t n) {
 }
 
 // Reads every region in chunks of kChunkSize + kChunkOverlap bytes (shorter at a region's end)
-// into one reused buffer, or borrows them when the source lends its bytes, and hands each readable
-// chunk to visit, which returns false to stop. A chunk whose read fails is skipped; a short
-// transfer is searched as far as it reached.
+// into one reused buffer and hands each readable chunk to visit, which returns false to stop. A
+// chunk whose read fails is skipped; a short transfer is searched as far as it reached. Chunks are
+// read even from a source that could lend them: each chunk is looked at once, and reading it into
+// a buffer that stays in the cache costs less than faulting in and keeping gigabytes of pages.
 template <typename Visit>
 void for_each_chunk(MemorySource& source, Visit&& visit) {
   constexpr std::size_t kBufferSize = kChunkSize + kChunkOverlap;
-  std::unique_ptr<std::uint8_t[]> buffer;
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
   for (const MemoryRegion& region : source.regions()) {
     for (std::uint64_t offset = 0; offset < region.size; offset += kChunkSize) {
       const std::uint64_t remaining = region.size - offset;
       const std::uint64_t address = region.base + offset;
       if (address < region.base) break;  // the region claims to run past the address space
       const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kBufferSize));
-      if (const auto lent = source.view(address, length)) {
-        if (!visit(address, *lent)) return;
-      } else {
-        if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
-        const auto got = source.read_into(address, {buffer.get(), length});
-        if (got && !visit(address, Chunk{buffer.get(), std::min(*got, length)})) return;
-      }
+      const auto got = source.read_into(address, {buffer.get(), length});
+      if (got && !visit(address, Chunk{buffer.get(), std::min(*got, length)})) return;
       if (remaining <= kChunkSize) break;
     }
   }
@@ -82,17 +78,86 @@ bool probe_following(MemorySource& source, std::uint64_t candidate, std::uint32_
   return true;
 }
 
+Signature signature_of(const ScanHint& hint) {
+  Signature signature{};
+  const std::array<std::uint32_t, 3> words{hint.index, hint.uid, hint.uid};
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    for (std::size_t b = 0; b < 4; ++b) signature[4 * w + b] = static_cast<std::uint8_t>(words[w] >> (8 * b));
+  }
+  return signature;
+}
+
+// The hinted search's look at one chunk: the run through the first match that still has the anchor
+// shape when read again, or nothing.
+std::optional<RecordRun> hint_in_chunk(MemorySource& source, const Signature& signature, std::uint64_t address, Chunk chunk) {
+  for (std::size_t j = find_signature(chunk, 0, signature); j != kNotFound; j = find_signature(chunk, j + 1, signature)) {
+    // Read again through the source: the bytes may have changed since the chunk was read.
+    const std::uint64_t anchor = address + j;
+    if (anchor_readable(source, anchor)) return walk_run(source, anchor);
+  }
+  return std::nullopt;
+}
+
+// The full search, fed one chunk at a time in address order.
+class FullSearch {
+ public:
+  explicit FullSearch(MemorySource& source) : source_(source) {}
+
+  void visit(std::uint64_t address, Chunk chunk) {
+    std::size_t i = 0;
+    while ((i = find_anchor_shape(chunk, i)) != kNotFound) {
+      const std::uint64_t candidate = address + i;
+      if (candidate < skip_until_) {
+        // Everything below skip_until belongs to a run already walked; jump past it on the
+        // chunk's own 4-byte grid.
+        const std::uint64_t past = skip_until_ - address;
+        i = past >= chunk.size() ? chunk.size() : std::max(i + 4, i + ((past - i + 3) & ~std::uint64_t{3}));
+        continue;
+      }
+      if (!probe_following(source_, candidate, le32(chunk, i))) {
+        i += 4;
+        continue;
+      }
+      const RecordRun run = walk_run(source_, candidate);
+      if (verify_run(source_, run.first, run.last) && (!best_ || run.count > best_->count)) best_ = run;
+      skip_until_ = advance(run.last, kElementStride);
+      const std::uint64_t past = skip_until_ - address;
+      i = past >= chunk.size() ? chunk.size() : std::max<std::size_t>(i + 4, static_cast<std::size_t>(past));
+    }
+  }
+
+  const std::optional<RecordRun>& best() const { return best_; }
+
+ private:
+  MemorySource& source_;
+  std::optional<RecordRun> best_;
+  std::uint64_t skip_until_ = 0;
+};
+
 }  // namespace
 
 std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint) {
+  // Both searches look at each chunk while it is in the buffer, so memory is read once: the full
+  // search's work is only thrown away when the hint turns up a run long enough to trust. Memory
+  // that does not change gives exactly what the hinted search followed by the full search gives.
+  const Signature signature = signature_of(hint);
+  bool hint_pending = hint.enabled == 1;
   std::optional<RecordRun> hinted;
-  if (hint.enabled == 1) hinted = hint_scan(source, hint);
+  FullSearch full(source);
+  for_each_chunk(source, [&](std::uint64_t address, Chunk chunk) {
+    if (hint_pending && (hinted = hint_in_chunk(source, signature, address, chunk))) {
+      hint_pending = false;
+      if (hinted->count >= kTrustedHintRun) return false;
+    }
+    full.visit(address, chunk);
+    return true;
+  });
   std::optional<RecordRun> chosen;
   if (hinted && hinted->count >= kTrustedHintRun) {
     chosen = hinted;
   } else {
-    const auto full = full_scan(source);
-    chosen = full && (!hinted || full->count > hinted->count) ? full : hinted;
+    const auto& found = full.best();
+    chosen = found && (!hinted || found->count > hinted->count) ? found : hinted;
   }
   // A rejected choice is not replaced by the other candidate: the longer run is the array or
   // nothing is.
@@ -101,53 +166,22 @@ std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& h
 }
 
 std::optional<RecordRun> hint_scan(MemorySource& source, const ScanHint& hint) {
-  Signature signature{};
-  const std::array<std::uint32_t, 3> words{hint.index, hint.uid, hint.uid};
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    for (std::size_t b = 0; b < 4; ++b) signature[4 * w + b] = static_cast<std::uint8_t>(words[w] >> (8 * b));
-  }
+  const Signature signature = signature_of(hint);
   std::optional<RecordRun> result;
   for_each_chunk(source, [&](std::uint64_t address, Chunk chunk) {
-    for (std::size_t j = find_signature(chunk, 0, signature); j != kNotFound; j = find_signature(chunk, j + 1, signature)) {
-      // Read again through the source: the bytes may have changed since the chunk was read.
-      const std::uint64_t anchor = address + j;
-      if (anchor_readable(source, anchor)) {
-        result = walk_run(source, anchor);
-        return false;
-      }
-    }
-    return true;
+    result = hint_in_chunk(source, signature, address, chunk);
+    return !result;
   });
   return result;
 }
 
 std::optional<RecordRun> full_scan(MemorySource& source) {
-  std::optional<RecordRun> best;
-  std::uint64_t skip_until = 0;
+  FullSearch full(source);
   for_each_chunk(source, [&](std::uint64_t address, Chunk chunk) {
-    std::size_t i = 0;
-    while ((i = find_anchor_shape(chunk, i)) != kNotFound) {
-      const std::uint64_t candidate = address + i;
-      if (candidate < skip_until) {
-        // Everything below skip_until belongs to a run already walked; jump past it on the
-        // chunk's own 4-byte grid.
-        const std::uint64_t past = skip_until - address;
-        i = past >= chunk.size() ? chunk.size() : std::max(i + 4, i + ((past - i + 3) & ~std::uint64_t{3}));
-        continue;
-      }
-      if (!probe_following(source, candidate, le32(chunk, i))) {
-        i += 4;
-        continue;
-      }
-      const RecordRun run = walk_run(source, candidate);
-      if (verify_run(source, run.first, run.last) && (!best || run.count > best->count)) best = run;
-      skip_until = advance(run.last, kElementStride);
-      const std::uint64_t past = skip_until - address;
-      i = past >= chunk.size() ? chunk.size() : std::max<std::size_t>(i + 4, static_cast<std::size_t>(past));
-    }
+    full.visit(address, chunk);
     return true;
   });
-  return best;
+  return full.best();
 }
 
 RecordRun walk_run(MemorySource& source, std::uint64_t anchor) {

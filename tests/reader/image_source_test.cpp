@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -103,6 +104,38 @@ TEST_F(ImageSourceTest, WordReadsAreLittleEndianAndNeedAllFourBytes) {
   EXPECT_EQ(read_u32(*source, 0x10040), expected);
   EXPECT_EQ(read_u32(*source, 0x11ffd), std::nullopt);  // three readable bytes, then unreadable
   EXPECT_EQ(read_u32(*source, 0x200fe), std::nullopt);  // two bytes left in the last region
+}
+
+// Search chunks are read from the file rather than copied out of the mapping; the same contract
+// holds across adjacent regions, and any unreadable byte still fails the whole span.
+TEST(ImageSourceLargeReads, ReadFromTheFileAcrossAdjacentRegionsOrNotAtAll) {
+  const auto a = pattern(0x14000, 4);
+  const auto b = pattern(0xC000, 5);
+  const std::vector<RegionContent> regions{RegionContent::readable(0x100000, a), RegionContent::readable(0x114000, b),
+                                           RegionContent::unreadable(0x120000, 0x1000)};
+  fixtures::TempFile file{fixtures::image_bytes(regions)};
+  auto source = open_image(file.path());
+  ASSERT_TRUE(source.has_value()) << source.error();
+  auto joined = a;
+  joined.insert(joined.end(), b.begin(), b.end());
+  struct Case {
+    const char* what;
+    std::uint64_t address;
+    std::size_t length;
+    bool readable;
+  };
+  for (const Case& c : {Case{"both regions whole", 0x100000, 0x20000, true},
+                        Case{"across the border", 0x100007, 0x18001, true},
+                        Case{"one byte into the unreadable region", 0x108000, 0x18001, false},
+                        Case{"starting in a gap", 0xF0000, 0x10000, false}}) {
+    std::vector<std::uint8_t> buffer(c.length, 0xEE);
+    const auto got = (*source)->read_into(c.address, buffer);
+    ASSERT_EQ(got.has_value(), c.readable) << c.what;
+    if (!got) continue;
+    EXPECT_EQ(*got, c.length) << c.what;
+    const auto from = joined.begin() + static_cast<std::ptrdiff_t>(c.address - 0x100000);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), from)) << c.what;
+  }
 }
 
 // A source whose transfers come up short, as a process read can.

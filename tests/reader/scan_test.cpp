@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "fixtures/element_builder.hpp"
+#include "reader/scan_kernels.hpp"
 #include "support/memory_fixture.hpp"
 
 namespace quorvane::reader {
@@ -186,6 +188,88 @@ TEST_P(Search, TakesTheFirstMatchThatStillHasTheAnchorShape) {
   EXPECT_EQ(hint_scan(memory, kHint), array.run());
   EXPECT_EQ(hint_scan(memory, ScanHint{0, 12350, 29179241}), array.run()) << "hint_scan itself ignores enabled";
   EXPECT_EQ(find_record_run(memory, ScanHint{0, 12350, 29179241}), array.run());
+}
+
+// Memory as a game's heap looks page by page: zero pages, small counters (which now and then line
+// up as index, uid, uid and make false candidates), pointers, random bytes.
+void fill_game_like(std::vector<std::uint8_t>& region, std::uint32_t seed) {
+  std::mt19937_64 random(seed);
+  for (std::size_t page = 0; page + 4096 <= region.size(); page += 4096) {
+    const auto kind = random() % 20;
+    for (std::size_t i = page; i < page + 4096; i += 8) {
+      std::uint64_t word = 0;
+      if (kind >= 7 && kind < 12) word = (random() % 1000) | (random() % 1000) << 32;
+      if (kind >= 12 && kind < 17) word = 0x7F00'0000'0000 | (random() & 0xFF'FFFF'FFF8);
+      if (kind >= 17) word = random();
+      for (int b = 0; b < 8; ++b) region[i + b] = static_cast<std::uint8_t>(word >> (8 * b));
+    }
+  }
+}
+
+// The search reads each chunk once and looks for the hint and for candidates together; over game-
+// like memory it must give what the hinted search followed by the full search gives, with arrays
+// and hint signatures lying across chunk borders. The hint's first match is the one a plain
+// byte-by-byte look through the whole region finds.
+TEST_P(Search, OnePassOverGameLikeMemoryMatchesTheSeparateSearches) {
+  struct Case {
+    const char* what;
+    std::uint64_t hint_offset;  // where the hinted anchor lies, or 0 for none
+    std::uint64_t hinted_count;
+    std::uint64_t other_offset;  // where a second, hint-free array's first anchor lies, or 0
+    std::uint64_t other_count;
+  };
+  const std::vector<Case> cases{
+      {"long hinted array, signature across the first border", 4 * kMiB - 5, 1500, 0, 0},
+      {"long hinted array, signature ending on the second border", 8 * kMiB - 12, 1200, 0, 0},
+      {"no hint, array across the first border", 0, 0, 4 * kMiB - 300 * kStride - 644, 2000},
+      {"short hinted run and a longer array across the second border", 2 * kMiB + 6, 500, 8 * kMiB - 700 * kStride,
+       1400},
+      {"short hinted run across a border, no other array", 8 * kMiB - 7, 600, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMemory memory;
+    memory.set_lending(GetParam());
+    auto& region = memory.add_region(kBase, 11 * kMiB);
+    fill_game_like(region, 14);
+    std::optional<RecordRun> hinted, other;
+    if (c.hint_offset != 0) {
+      // The hinted player is the element in the middle of its array; keep the anchor 4-aligned
+      // relative to the region so the full search sees the array too.
+      const std::uint64_t middle = c.hinted_count / 2;
+      const std::uint64_t first = c.hint_offset - middle * kStride;
+      hinted = write_array(region, kBase, first - kAnchorAt, 12350 - static_cast<std::uint32_t>(middle), c.hinted_count,
+                           with_hinted_player(middle))
+                   .run();
+    }
+    if (c.other_offset != 0) {
+      other = write_array(region, kBase, c.other_offset - kAnchorAt, 30000, c.other_count,
+                          [](std::uint64_t k) { return 900'000 + static_cast<std::uint32_t>(k); })
+                  .run();
+    }
+    // The plain look through the whole region, with no chunks.
+    const kernels::Signature signature{0x3E, 0x30, 0x00, 0x00, 0x69, 0x3D, 0xBD, 0x01, 0x69, 0x3D, 0xBD, 0x01};
+    const std::size_t first_match = kernels::find_signature_plain(region, 0, signature);
+    const auto from_hint = hint_scan(memory, kHint);
+    ASSERT_EQ(from_hint.has_value(), c.hint_offset != 0);
+    if (from_hint) {
+      EXPECT_EQ(first_match, c.hint_offset);
+      EXPECT_EQ(from_hint, hinted);
+    }
+    // The full search looks only at 4-aligned anchors.
+    const auto aligned_hinted = c.hint_offset % 4 == 0 ? hinted : std::nullopt;
+    const auto expected_full = !other || (aligned_hinted && aligned_hinted->count > other->count) ? aligned_hinted : other;
+    const auto from_full = full_scan(memory);
+    EXPECT_EQ(from_full, expected_full);
+    // The two searches one after the other, as the one pass must reproduce them.
+    std::optional<RecordRun> chosen = from_hint;
+    if (!from_hint || from_hint->count < kTrustedHintRun) {
+      chosen = from_full && (!from_hint || from_full->count > from_hint->count) ? from_full : from_hint;
+    }
+    EXPECT_EQ(find_record_run(memory, kHint), chosen);
+    const bool trusted = hinted && hinted->count >= kTrustedHintRun;
+    EXPECT_EQ(chosen, trusted || !expected_full || (hinted && hinted->count >= expected_full->count) ? hinted : expected_full);
+  }
 }
 
 TEST(WalkRun, StopsAtTheFirstElementThatBreaksTheArray) {

@@ -60,7 +60,7 @@ demo: deps
 	@scripts/demo-read.sh $(BUILD)/quorvane $(DEMO_IMAGE)
 	$(BUILD)/quorvane --image $(DEMO_IMAGE)
 
-# The read benchmark makes two 1 GiB images in $(BUILD)/bench-data on its first run.
+# The read benchmarks make two 1 GiB and two 2 GiB images in $(BUILD)/bench-data on their first run.
 bench: deps
 	$(MAKE) build
 	cd $(FRONTEND) && npm run bench

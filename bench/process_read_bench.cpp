@@ -1,4 +1,4 @@
-// How reading the game through the kernel compares with copying the same bytes inside one process:
+// Micro-benchmark: how reading the game through the kernel compares with copying the same bytes inside one process:
 // the scan's 4 MiB chunks, the read loop's 464-byte element windows and single words. The process
 // read is our own process opened as the game, so both sides touch the very same pages.
 #include <benchmark/benchmark.h>
@@ -116,7 +116,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
   }
   void print_ratios() const {
-    std::printf("\nprocess read / in-process copy (same run):\n");
+    std::printf("\nmicro-benchmark: process read / in-process copy (same run):\n");
     for (const char* what : {"Chunk", "Window", "Word"}) {
       const auto base = times_.find(std::string("BM_") + what + "_memcpy");
       const auto read = times_.find(std::string("BM_") + what + "_process");

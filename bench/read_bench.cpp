@@ -1,4 +1,5 @@
-// Reads of a synthetic memory image of at least 1 GiB holding 70,000 players, measured against
+// Micro-benchmarks, in one process with the image already mapped and faulted in (whole_read_bench
+// measures reads as a user meets them). Reads of a synthetic memory image of at least 1 GiB holding 70,000 players, measured against
 // the time it takes to copy the image's bytes once (the memory-bandwidth baseline), in one run:
 //   copy      memcpy of every byte of the mapped image file into a buffer touched beforehand
 //   hinted    run_read_loop where the known player is present: hinted search, walk, decode, batches
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
   const auto& t = reporter.seconds;
   const auto copy = t.find("copy_image");
   if (copy == t.end()) return 0;
-  std::printf("\nimages: %s, %s (%d MiB, %d players)\n", image_path(true).filename().string().c_str(),
+  std::printf("\nmicro-benchmark, in-process and warm; images: %s, %s (%d MiB, %d players)\n", image_path(true).filename().string().c_str(),
               image_path(false).filename().string().c_str(), kImageMiB, kPlayers);
   std::printf("%-26s %9.1f ms   1.00x   (goal: baseline)\n", "copy of the image", copy->second * 1e3);
   const auto ratio = [&](const char* name, const char* label, double goal) {

@@ -4,9 +4,11 @@
 // straight from the documented file layout, not with the reader under test, and is unmapped before
 // the pid is printed so the only player array in this process is the heap copy.
 //
-//   fm.exe [--name NAME] [--image FILE --anchor ADDRESS --count N] [--lifetime SECONDS]
+//   fm.exe [--name NAME] [--image FILE --anchor ADDRESS --count N [--with-memory]] [--lifetime SECONDS]
 //
 // --name renames the process the way Wine does (the kernel name is what the reader matches).
+// --with-memory also holds a copy of every other readable region of the image, below the array in
+// the address space, so that a search of this process reads as much memory as one of the image.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -135,6 +137,19 @@ void load_players(const char* path, std::uint64_t anchor, std::uint64_t count) {
   ::munmap(const_cast<std::uint8_t*>(image.file), image.file_size);
 }
 
+// Copies every readable region of the image except the one holding the array into fresh anonymous
+// memory. Called after the array is in place: new mappings go below the earlier ones.
+void hold_other_memory(const char* path, std::uint64_t anchor) {
+  const Image image = open_image(path);
+  for (const auto& region : image.regions) {
+    if (!region.readable || (anchor >= region.base && anchor - region.base < region.size)) continue;
+    void* copy = ::mmap(nullptr, region.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (copy == MAP_FAILED) fail("out of memory for the other regions");
+    std::memcpy(copy, image.file + region.offset, region.size);
+  }
+  ::munmap(const_cast<std::uint8_t*>(image.file), image.file_size);
+}
+
 std::uint64_t number(const char* text) {
   char* end = nullptr;
   const auto value = std::strtoull(text, &end, 0);
@@ -153,8 +168,15 @@ int main(int argc, char** argv) {
   std::uint64_t anchor = 0;
   std::uint64_t count = 0;
   unsigned lifetime = 300;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool with_memory = false;
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view option = argv[i];
+    if (option == "--with-memory") {
+      with_memory = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) fail("missing value for " + std::string(option));
     if (option == "--image") {
       image = argv[i + 1];
     } else if (option == "--anchor") {
@@ -172,6 +194,7 @@ int main(int argc, char** argv) {
   ::alarm(lifetime);
   if (name != nullptr) ::prctl(PR_SET_NAME, name);
   if (image != nullptr) load_players(image, anchor, count);
+  if (image != nullptr && with_memory) hold_other_memory(image, anchor);
   std::printf("%d\n", static_cast<int>(::getpid()));
   std::fflush(stdout);
   for (;;) ::pause();

@@ -50,6 +50,8 @@ constexpr const char* kUsage =
     "                        only the full search finds the array\n"
     "  --size-mib M          grow the image with noise regions to about M MiB in total\n"
     "  --no-decoys           no decoy runs and no anchor-shaped noise\n"
+    "  --filler-mib M        put M MiB of memory shaped like a running game's (zero pages, blocks\n"
+    "                        of small integers, pointers, random bytes) before the array\n"
     "  -h, --help            this text\n";
 
 struct Options {
@@ -61,6 +63,7 @@ struct Options {
   std::uint32_t year = 2025;
   bool hint = true;
   std::uint64_t size_mib = 0;
+  std::uint64_t filler_mib = 0;
   bool decoys = true;
 };
 
@@ -112,6 +115,8 @@ std::optional<Options> parse_options(int argc, char** argv, int& status) {
       ok = parse_number(value, options.year);
     } else if (arg == "--size-mib") {
       ok = parse_number(value, options.size_mib) && options.size_mib <= 1024 * 1024;
+    } else if (arg == "--filler-mib") {
+      ok = parse_number(value, options.filler_mib) && options.filler_mib <= 1024 * 1024;
     } else {
       return fail("unknown option: " + std::string(arg));
     }
@@ -135,6 +140,7 @@ struct Region {
   fixtures::RegionEntry entry;
   std::vector<std::uint8_t> bytes;  // empty for noise regions, which are generated while writing
   bool noise = false;
+  bool game_like = false;  // noise shaped like a game's heap rather than plain random pages
   std::uint64_t noise_seed = 0;
 };
 
@@ -196,6 +202,33 @@ void fill_noise(std::span<std::uint8_t> out, std::uint64_t seed, bool anchor_noi
   }
 }
 
+// What a game's heap looks like page by page: untouched zero pages, arrays of small counters and
+// ids (some zero), tables of user-space pointers (some null) and packed or compressed data. Small
+// integers now and then line up as index, uid, uid, as they do in real memory, so the full search
+// meets the false candidates it meets in a real game.
+void fill_game_like(std::span<std::uint8_t> out, std::uint64_t seed) {
+  Random random(seed);
+  for (std::size_t page = 0; page < out.size(); page += kPage) {
+    const std::size_t n = std::min<std::size_t>(kPage, out.size() - page);
+    const auto bytes = out.subspan(page, n);
+    const double kind = random.unit();
+    if (kind < 0.35) {
+      std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    } else if (kind < 0.60) {
+      for (std::size_t i = 0; i + 4 <= n; i += 4) {
+        fixtures::put_u32(bytes, i, random.chance(0.3) ? 0 : static_cast<std::uint32_t>(random.below(1000)));
+      }
+    } else if (kind < 0.85) {
+      for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        fixtures::put_u64(bytes, i, random.chance(0.2) ? 0 : 0x0000'7F00'0000'0000 | (random.next() & 0xFF'FFFF'FFF8));
+      }
+    } else {
+      for (std::size_t i = 0; i + 8 <= n; i += 8) fixtures::put_u64(bytes, i, random.next());
+    }
+    for (std::size_t i = n - n % 8; i < n; ++i) bytes[i] = 0;
+  }
+}
+
 struct Summary {
   std::uint64_t first_anchor = 0;
   std::uint64_t elements = 0;
@@ -219,6 +252,11 @@ class Builder {
     // A small "module" region with the short decoys, and a guard right after it.
     place(decoy_region(), 0);
     place(unreadable(random_.between(1, 64) * kPage), gap());
+    // Memory shaped like a running game's, all of it before the array, so a search reads it first.
+    for (auto& region : noise_regions(options_.filler_mib * kMiB)) {
+      region.game_like = true;
+      place(std::move(region), gap());
+    }
 
     // Noise before and after the array, three quarters before so that a search reads most of the
     // image before it meets the array.
@@ -456,7 +494,11 @@ int write_image(const Options& options, const std::vector<Region>& regions) {
     Random seeds(region.noise_seed);
     for (std::uint64_t done = 0; done < region.entry.size; done += chunk.size()) {
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), region.entry.size - done));
-      fill_noise(std::span(chunk).first(n), seeds.next(), options.decoys);
+      if (region.game_like) {
+        fill_game_like(std::span(chunk).first(n), seeds.next());
+      } else {
+        fill_noise(std::span(chunk).first(n), seeds.next(), options.decoys);
+      }
       if (!write_all(fd, std::span(chunk).first(n), plan.file_offsets[i] + done)) return fail("write");
     }
   }

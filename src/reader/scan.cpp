@@ -98,6 +98,17 @@ std::optional<RecordRun> hint_in_chunk(MemorySource& source, const Signature& si
   return std::nullopt;
 }
 
+// False when the chunk itself shows that the element after the candidate at i is no anchor, so the
+// first probe would fail. Most candidates in real memory are small integers that happen to line up;
+// probing them through the source would fault in and keep resident nearly every page the search
+// looks at once.
+bool next_in_chunk_may_follow(Chunk chunk, std::size_t i) {
+  const std::size_t next = i + kElementStride;
+  if (next + 12 > chunk.size()) return true;
+  const std::uint32_t x = le32(chunk, next);
+  return is_anchor_shape(x, le32(chunk, next + 4), le32(chunk, next + 8)) && x > le32(chunk, i);
+}
+
 // The full search, fed one chunk at a time in address order.
 class FullSearch {
  public:
@@ -114,7 +125,7 @@ class FullSearch {
         i = past >= chunk.size() ? chunk.size() : std::max(i + 4, i + ((past - i + 3) & ~std::uint64_t{3}));
         continue;
       }
-      if (!probe_following(source_, candidate, le32(chunk, i))) {
+      if (!next_in_chunk_may_follow(chunk, i) || !probe_following(source_, candidate, le32(chunk, i))) {
         i += 4;
         continue;
       }

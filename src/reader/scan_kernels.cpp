@@ -29,10 +29,12 @@ std::size_t find_anchor_shape_plain(Bytes bytes, std::size_t from) {
 }
 
 std::size_t find_signature(Bytes bytes, std::size_t from, const Signature& signature) {
+  if (have_wide_forms()) return find_signature_wide(bytes, from, signature);
   return have_vector_forms() ? find_signature_vector(bytes, from, signature) : find_signature_plain(bytes, from, signature);
 }
 
 std::size_t find_anchor_shape(Bytes bytes, std::size_t from) {
+  if (have_wide_forms()) return find_anchor_shape_wide(bytes, from);
   return have_vector_forms() ? find_anchor_shape_vector(bytes, from) : find_anchor_shape_plain(bytes, from);
 }
 

@@ -27,5 +27,10 @@ std::size_t find_anchor_shape_plain(Bytes bytes, std::size_t from);
 bool have_vector_forms();
 std::size_t find_signature_vector(Bytes bytes, std::size_t from, const Signature& signature);
 std::size_t find_anchor_shape_vector(Bytes bytes, std::size_t from);
+// Forms twice as wide again (64 positions at a time), where the processor has them; callable only
+// when have_wide_forms().
+bool have_wide_forms();
+std::size_t find_signature_wide(Bytes bytes, std::size_t from, const Signature& signature);
+std::size_t find_anchor_shape_wide(Bytes bytes, std::size_t from);
 
 }  // namespace quorvane::reader::kernels

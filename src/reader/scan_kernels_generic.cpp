@@ -8,5 +8,10 @@ std::size_t find_signature_vector(Bytes bytes, std::size_t from, const Signature
   return find_signature_plain(bytes, from, signature);
 }
 std::size_t find_anchor_shape_vector(Bytes bytes, std::size_t from) { return find_anchor_shape_plain(bytes, from); }
+bool have_wide_forms() { return false; }
+std::size_t find_signature_wide(Bytes bytes, std::size_t from, const Signature& signature) {
+  return find_signature_plain(bytes, from, signature);
+}
+std::size_t find_anchor_shape_wide(Bytes bytes, std::size_t from) { return find_anchor_shape_plain(bytes, from); }
 
 }  // namespace quorvane::reader::kernels

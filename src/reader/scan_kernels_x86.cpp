@@ -64,4 +64,48 @@ __attribute__((target("avx2"))) std::size_t find_anchor_shape_vector(Bytes bytes
   }
   return find_anchor_shape_plain(bytes, i);
 }
+
+// AVX-512: a search of gigabytes spends most of its own time in these loops, and comparisons that
+// give masks directly need about half the instructions per byte of the forms above.
+bool have_wide_forms() {
+  static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return yes;
+}
+
+__attribute__((target("avx512f,avx512bw"))) std::size_t find_signature_wide(Bytes bytes, std::size_t from, const Signature& signature) {
+  const std::uint8_t* p = bytes.data();
+  const std::size_t n = bytes.size();
+  const __m512i first = _mm512_set1_epi8(static_cast<char>(signature.front()));
+  const __m512i last = _mm512_set1_epi8(static_cast<char>(signature.back()));
+  std::size_t j = from;
+  for (; j + signature.size() - 1 + 64 <= n; j += 64) {
+    const __mmask64 head = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + j), first);
+    for (auto mask = _mm512_mask_cmpeq_epi8_mask(head, _mm512_loadu_si512(p + j + signature.size() - 1), last);
+         mask != 0; mask &= mask - 1) {
+      const std::size_t at = j + static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (std::memcmp(p + at + 1, signature.data() + 1, signature.size() - 2) == 0) return at;
+    }
+  }
+  return find_signature_vector(bytes, j, signature);
+}
+
+__attribute__((target("avx512f,avx512bw"))) std::size_t find_anchor_shape_wide(Bytes bytes, std::size_t from) {
+  const std::uint8_t* p = bytes.data();
+  const std::size_t n = bytes.size();
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i index_limit = _mm512_set1_epi32(static_cast<int>(kMaxRecordIndex + 1));
+  const __m512i uid_limit = _mm512_set1_epi32(static_cast<int>(kMaxUid + 1));
+  std::size_t i = from;
+  for (; i + 8 + 64 <= n; i += 64) {
+    const __m512i x = _mm512_loadu_si512(p + i);
+    const __m512i y = _mm512_loadu_si512(p + i + 4);
+    __mmask16 ok = _mm512_cmpeq_epi32_mask(y, _mm512_loadu_si512(p + i + 8));
+    ok = _mm512_mask_cmpgt_epi32_mask(ok, y, zero);
+    ok = _mm512_mask_cmpgt_epi32_mask(ok, uid_limit, y);
+    ok = _mm512_mask_cmpgt_epi32_mask(ok, x, zero);
+    ok = _mm512_mask_cmpgt_epi32_mask(ok, index_limit, x);
+    if (ok != 0) return i + 4 * static_cast<std::size_t>(__builtin_ctz(ok));
+  }
+  return find_anchor_shape_vector(bytes, i);
+}
 }  // namespace quorvane::reader::kernels

@@ -25,22 +25,38 @@ std::vector<std::vector<std::uint8_t>> haystacks() {
 
 const Signature kSignature{0x3E, 0x30, 0x00, 0x00, 0x69, 0x3D, 0xBD, 0x01, 0x69, 0x3D, 0xBD, 0x01};
 
+// The forms held against the plain one, each where this processor runs it.
+struct Form {
+  const char* name;
+  bool available;
+  std::size_t (*signature)(Bytes, std::size_t, const Signature&);
+  std::size_t (*anchor)(Bytes, std::size_t);
+};
+std::vector<Form> forms() {
+  return {{"vector", have_vector_forms(), find_signature_vector, find_anchor_shape_vector},
+          {"wide", have_wide_forms(), find_signature_wide, find_anchor_shape_wide}};
+}
+
 TEST(ScanKernels, VectorAndPlainFormsFindTheSameSignature) {
   if (!have_vector_forms()) GTEST_SKIP() << "no vector forms on this processor";
-  for (auto bytes : haystacks()) {
-    for (const std::size_t at : {0u, 5u, 31u, 32u, 33u, 150u, 270u, 288u, 289u}) {
-      auto planted = bytes;
-      std::copy(kSignature.begin(), kSignature.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
-      // A near miss just before: first and last byte right, one in the middle wrong.
-      if (at >= 20) {
-        std::copy(kSignature.begin(), kSignature.end(), planted.begin() + static_cast<std::ptrdiff_t>(at - 17));
-        planted[at - 17 + 6] ^= 0x40;
+  for (const Form& form : forms()) {
+    if (!form.available) continue;
+    SCOPED_TRACE(form.name);
+    for (auto bytes : haystacks()) {
+      for (const std::size_t at : {0u, 5u, 31u, 32u, 33u, 150u, 270u, 288u, 289u}) {
+        auto planted = bytes;
+        std::copy(kSignature.begin(), kSignature.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
+        // A near miss just before: first and last byte right, one in the middle wrong.
+        if (at >= 20) {
+          std::copy(kSignature.begin(), kSignature.end(), planted.begin() + static_cast<std::ptrdiff_t>(at - 17));
+          planted[at - 17 + 6] ^= 0x40;
+        }
+        for (std::size_t from = 0; from <= planted.size(); ++from) {
+          ASSERT_EQ(form.signature(planted, from, kSignature), find_signature_plain(planted, from, kSignature))
+              << "planted at " << at << ", from " << from;
+        }
+        EXPECT_EQ(find_signature(planted, 0, kSignature), at);
       }
-      for (std::size_t from = 0; from <= planted.size(); ++from) {
-        ASSERT_EQ(find_signature_vector(planted, from, kSignature), find_signature_plain(planted, from, kSignature))
-            << "planted at " << at << ", from " << from;
-      }
-      EXPECT_EQ(find_signature(planted, 0, kSignature), at);
     }
   }
 }
@@ -54,16 +70,20 @@ TEST(ScanKernels, VectorAndPlainFormsFindTheSameAnchors) {
   const Anchor anchors[] = {{1, 1, 1},          {70000, 0x0FFF'FFFF, 0x0FFF'FFFF}, {12350, 29179241, 29179241},
                             {0, 5, 5},          {70001, 5, 5},                     {5, 0, 0},
                             {5, 0x1000'0000, 0x1000'0000}, {5, 6, 7},              {0xFFFF'FFFF, 5, 5}};
-  for (auto bytes : haystacks()) {
-    for (const Anchor& a : anchors) {
-      for (const std::size_t at : {0u, 4u, 28u, 32u, 36u, 260u, 284u, 288u}) {
-        auto planted = bytes;
-        fixtures::put_u32(planted, at, a.index);
-        fixtures::put_u32(planted, at + 4, a.uid);
-        fixtures::put_u32(planted, at + 8, a.again);
-        for (std::size_t from = at % 4; from <= planted.size(); from += 4) {
-          ASSERT_EQ(find_anchor_shape_vector(planted, from), find_anchor_shape_plain(planted, from))
-              << a.index << "/" << a.uid << "/" << a.again << " at " << at << ", from " << from;
+  for (const Form& form : forms()) {
+    if (!form.available) continue;
+    SCOPED_TRACE(form.name);
+    for (auto bytes : haystacks()) {
+      for (const Anchor& a : anchors) {
+        for (const std::size_t at : {0u, 4u, 28u, 32u, 36u, 260u, 284u, 288u}) {
+          auto planted = bytes;
+          fixtures::put_u32(planted, at, a.index);
+          fixtures::put_u32(planted, at + 4, a.uid);
+          fixtures::put_u32(planted, at + 8, a.again);
+          for (std::size_t from = at % 4; from <= planted.size(); from += 4) {
+            ASSERT_EQ(form.anchor(planted, from), find_anchor_shape_plain(planted, from))
+                << a.index << "/" << a.uid << "/" << a.again << " at " << at << ", from " << from;
+          }
         }
       }
     }

@@ -110,7 +110,8 @@ std::uint64_t unreadable_page() {
   return address;
 }
 
-void load_players(const char* path, std::uint64_t anchor, std::uint64_t count) {
+// Gives the address of the copied array.
+std::uint64_t load_players(const char* path, std::uint64_t anchor, std::uint64_t count) {
   const Image image = open_image(path);
   const std::uint64_t start = anchor - kYearBeforeAnchor;
   const std::uint64_t length = kYearBeforeAnchor - kAnchorInElement + count * kElementSize;
@@ -135,15 +136,27 @@ void load_players(const char* path, std::uint64_t anchor, std::uint64_t count) {
     store64(pointer_at, new_pointer);
   }
   ::munmap(const_cast<std::uint8_t*>(image.file), image.file_size);
+  return reinterpret_cast<std::uint64_t>(array);
 }
 
 // Copies every readable region of the image except the one holding the array into fresh anonymous
-// memory. Called after the array is in place: new mappings go below the earlier ones.
-void hold_other_memory(const char* path, std::uint64_t anchor) {
+// memory, in order, ending just below the array (at `below`) where that stretch is free: a search
+// going up through this process then meets all of it before the array, as in the image.
+void hold_other_memory(const char* path, std::uint64_t anchor, std::uint64_t below) {
+  constexpr std::uint64_t kPage = 4096;
   const Image image = open_image(path);
+  const auto held = [&](const Image::Region& region) {
+    return region.readable && !(anchor >= region.base && anchor - region.base < region.size);
+  };
+  std::uint64_t total = 0;
+  for (const auto& region : image.regions) total += held(region) ? (region.size + kPage - 1) / kPage * kPage : 0;
+  std::uint64_t next = ((below & ~(kPage - 1)) - total - 256 * kPage);
   for (const auto& region : image.regions) {
-    if (!region.readable || (anchor >= region.base && anchor - region.base < region.size)) continue;
-    void* copy = ::mmap(nullptr, region.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (!held(region)) continue;
+    void* copy = ::mmap(reinterpret_cast<void*>(next), region.size, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (copy == MAP_FAILED) copy = ::mmap(nullptr, region.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    next += (region.size + kPage - 1) / kPage * kPage;
     if (copy == MAP_FAILED) fail("out of memory for the other regions");
     std::memcpy(copy, image.file + region.offset, region.size);
   }
@@ -193,8 +206,10 @@ int main(int argc, char** argv) {
   }
   ::alarm(lifetime);
   if (name != nullptr) ::prctl(PR_SET_NAME, name);
-  if (image != nullptr) load_players(image, anchor, count);
-  if (image != nullptr && with_memory) hold_other_memory(image, anchor);
+  if (image != nullptr) {
+    const std::uint64_t array = load_players(image, anchor, count);
+    if (with_memory) hold_other_memory(image, anchor, array);
+  }
   std::printf("%d\n", static_cast<int>(::getpid()));
   std::fflush(stdout);
   for (;;) ::pause();

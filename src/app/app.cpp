@@ -12,7 +12,7 @@
 
 namespace quorvane::app {
 
-int run_app(std::span<const std::string_view> args) {
+int run_app(std::span<const std::string_view> args, WindowRunner window) {
   std::optional<std::filesystem::path> image;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (const auto file = base::option_value(args, i, "--image"); file && !file->empty()) {
@@ -34,7 +34,7 @@ int run_app(std::span<const std::string_view> args) {
     }
   }
 
-  if (const auto status = run_window(image)) return *status;
+  if (const auto status = window(image)) return *status;
   // A browser cannot be opened without a display either.
   return run_loopback_app({.port = 0, .image = image, .open_browser = platform::has_display()});
 }

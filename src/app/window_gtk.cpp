@@ -264,11 +264,9 @@ std::optional<bridge::EndRequest> open_window(const std::optional<std::filesyste
 
 }  // namespace
 
-std::optional<int> run_window(const std::optional<std::filesystem::path>& image) {
+std::optional<int> open_desktop_window(const std::optional<std::filesystem::path>& image) {
   if (!platform::has_display()) {
-    std::fputs("quorvane: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); serving the front end on "
-               "loopback instead\n",
-               stderr);
+    std::fputs(kNoDisplayMessage, stderr);
     return std::nullopt;
   }
   if (open_window(image) == bridge::EndRequest::restart) fatal(platform::relaunch_self());

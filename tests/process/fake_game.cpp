@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +151,8 @@ void hold_other_memory(const char* path, std::uint64_t anchor, std::uint64_t bel
   };
   std::uint64_t total = 0;
   for (const auto& region : image.regions) total += held(region) ? (region.size + kPage - 1) / kPage * kPage : 0;
+  // Below the mapped image too, which the kernel has just placed under the array.
+  below = std::min(below, reinterpret_cast<std::uint64_t>(image.file));
   std::uint64_t next = ((below & ~(kPage - 1)) - total - 256 * kPage);
   for (const auto& region : image.regions) {
     if (!held(region)) continue;

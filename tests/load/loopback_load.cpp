@@ -26,6 +26,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -141,9 +142,14 @@ std::optional<std::string> await_answer(Page& page, const std::string& id, Total
     beast::error_code error;
     page.ws.read(buffer, error);
     if (error) return std::nullopt;
+    // Events are skipped by their first bytes, without a copy.
+    const std::string_view head{static_cast<const char*>(buffer.data().data()), std::min<std::size_t>(buffer.size(), 64)};
+    if (head.rfind(R"({"type":"event")", 0) == 0) {
+      buffer.consume(buffer.size());
+      continue;
+    }
     std::string message = beast::buffers_to_string(buffer.data());
     buffer.consume(buffer.size());
-    if (message.rfind(R"({"type":"event")", 0) == 0) continue;
     if (answer_id(message) == id) return message;
     ++totals.wrong_page;
   }
@@ -190,7 +196,8 @@ void dropouts(const Server& server, Clock::time_point end, Totals& totals) {
     page.invoke("d" + std::to_string(i), "read_players");
     beast::flat_buffer buffer;
     beast::error_code error;
-    for (int k = 0; k < 3 && !error; ++k) page.ws.read(buffer, error);
+    // One message always comes (at least the answer), so this never waits for ever.
+    page.ws.read(buffer, error);
     page.ws.next_layer().close(error);
     ++totals.dropped;
     std::this_thread::sleep_for(100ms);
@@ -346,6 +353,13 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(20ms);
     }
   });
+  // Whatever happens, the tool ends: a run that outlives its time by a minute is stuck.
+  std::thread([pid = server.pid, limit = std::chrono::seconds(options.seconds) + 60s] {
+    std::this_thread::sleep_for(limit);
+    std::fprintf(stderr, "loopback_load: stuck; stopping\n");
+    ::kill(pid, SIGKILL);
+    std::_Exit(3);
+  }).detach();
   std::vector<std::thread> threads;
   for (int i = 0; i < options.readers; ++i) {
     threads.emplace_back(reader, std::cref(server), i, start, end, std::chrono::seconds(options.wave_seconds),

@@ -67,6 +67,8 @@ bench: deps
 	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:ui
 	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:views
 	for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
+	$(BUILD)/tests/load/loopback_load --build $(BUILD) --players 2000 --readers 50 --rate 1000 --seconds 30 \
+	  --stalled 5 --slow 50 --rss-limit-mb 600
 
 # The portable tarball and the .deb, then the signed release document for them. Needs the update
 # signing key: QUORVANE_UPDATE_SECRET_KEY=/path/to/secret.key make package

@@ -39,17 +39,21 @@ export function readWithCli(image: string): unknown {
 
 export interface Served {
   url: string;
+  stderr(): string;
   process: ChildProcess;
   exited: Promise<number | null>;
   stop(): Promise<void>;
 }
 
-// Starts `quorvane serve --no-open` and waits for the address it prints.
+// Starts `quorvane serve --no-open` and waits for the address it prints. Tests take any free port
+// unless they ask for the program's own default (defaultPort), which only one test at a time can
+// hold.
 export function serve(
   args: string[] = [],
-  options: { program?: string; env?: NodeJS.ProcessEnv } = {},
+  options: { program?: string; env?: NodeJS.ProcessEnv; defaultPort?: boolean } = {},
 ): Promise<Served> {
-  const child = spawn(options.program ?? quorvane, ["serve", "--no-open", ...args], {
+  const port = args.includes("--port") || options.defaultPort ? [] : ["--port", "0"];
+  const child = spawn(options.program ?? quorvane, ["serve", "--no-open", ...port, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
     env: options.env ?? process.env,
   });
@@ -65,6 +69,7 @@ export function serve(
       child.stdout.off("data", onData);
       done({
         url: match[1]!,
+        stderr: () => stderr,
         process: child,
         exited,
         stop: async () => {

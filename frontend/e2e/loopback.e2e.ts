@@ -1,6 +1,8 @@
 // The loopback transport end to end: the served page in Chromium runs a read over a synthetic
 // memory image and sees every batch, then read-done, then the result, with every record.
 import assert from "node:assert/strict";
+import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
 import { after, before, describe, it } from "node:test";
 import { join } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
@@ -28,6 +30,7 @@ describe("loopback transport in Chromium", () => {
   let server: Served;
   let browser: BrowserContext;
   let page: Page;
+  let pageHeaders: Record<string, string>;
 
   before(async () => {
     image = makeImage(2600, 11);
@@ -35,8 +38,17 @@ describe("loopback transport in Chromium", () => {
     server = await serve(["--image", image]);
     browser = await launchBrowser();
     page = browser.pages()[0] ?? (await browser.newPage());
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.addInitScript(() => {
+      const seen: string[] = [];
+      (window as unknown as { policyViolations: string[] }).policyViolations = seen;
+      document.addEventListener("securitypolicyviolation", (event) =>
+        seen.push(`${event.effectiveDirective} ${event.blockedURI}`),
+      );
+    });
     const response = await page.goto(server.url);
     assert.equal(response?.status(), 200);
+    pageHeaders = response.headers();
     await page.waitForFunction(() => window.__QUORVANE__ !== undefined);
     // The shell starts a read of its own as it opens; the reads below must not overlap it, or
     // its events would mingle with theirs.
@@ -108,24 +120,115 @@ describe("loopback transport in Chromium", () => {
     await page.screenshot({ path: join(buildDir, "e2e-loopback.png") });
   });
 
-  it("refuses a page without the token and a socket from another origin", async () => {
+  it("runs under its content security policy, unframed and uncached", async () => {
+    assert.match(pageHeaders["content-security-policy"] ?? "", /frame-ancestors 'none'/);
+    assert.doesNotMatch(pageHeaders["content-security-policy"] ?? "", /unsafe-inline|unsafe-eval/);
+    assert.equal(pageHeaders["x-frame-options"], "DENY");
+    assert.equal(pageHeaders["cache-control"], "no-store");
+    const violations = await page.evaluate(
+      () => (window as unknown as { policyViolations: string[] }).policyViolations,
+    );
+    assert.deepEqual(violations, []);
+  });
+
+  it("keeps the token out of the address bar and out of cookies, and a reload carries on", async () => {
+    assert.equal(new URL(page.url()).searchParams.has("token"), false, page.url());
+    assert.deepEqual(await browser.cookies(), []);
+    await page.reload();
+    await page.waitForFunction(() => window.__QUORVANE__ !== undefined);
+    const answer = await page.evaluate(() =>
+      window.__QUORVANE__!.invoke("no_such_command").catch((error: unknown) => String(error)),
+    );
+    assert.equal(answer, "command no_such_command not found");
+    await page.getByText(`${expected.count} players`).waitFor({ timeout: 120_000 });
+  });
+
+  it("serves the files to anyone but commands only to a socket with the token", async () => {
     const origin = new URL(server.url).origin;
-    // A request without the page's cookie, as any other program on the machine would send it.
-    const refused = await fetch(`${origin}/`);
-    assert.equal(refused.status, 403);
+    const files = await fetch(`${origin}/`);
+    assert.equal(files.status, 200);
+    assert.equal(files.headers.get("set-cookie"), null);
+    // The page's own origin without the token, and another origin with it: both refused.
+    const opens = (from: Page, url: string) =>
+      from.evaluate(
+        (address) =>
+          new Promise<boolean>((done) => {
+            const socket = new WebSocket(address);
+            socket.onopen = () => done(true);
+            socket.onerror = () => done(false);
+          }),
+        url,
+      );
+    assert.equal(await opens(page, `${origin.replace("http:", "ws:")}/ws`), false);
     const other = await browser.newPage();
     await other.goto("about:blank");
-    const opened = await other.evaluate(
-      (url) =>
-        new Promise<boolean>((done) => {
-          const socket = new WebSocket(url);
-          socket.onopen = () => done(true);
-          socket.onerror = () => done(false);
-        }),
-      server.url.replace("http:", "ws:").replace("/?", "/ws?"),
-    );
-    assert.equal(opened, false);
+    assert.equal(await opens(other, server.url.replace("http:", "ws:").replace("/?", "/ws?")), false);
     await other.close();
+  });
+
+  it("gives other local servers no token and cannot be framed by them", async () => {
+    const seen: IncomingHttpHeaders[] = [];
+    const origin = new URL(server.url).origin;
+    const neighbour: Server = createServer((request, response) => {
+      seen.push(request.headers);
+      response.setHeader("content-type", "text/html");
+      response.end(`<!doctype html><iframe src="${origin}/" width="600" height="400"></iframe>`);
+    });
+    await new Promise<void>((done) => neighbour.listen(0, "127.0.0.1", done));
+    try {
+      const port = (neighbour.address() as AddressInfo).port;
+      const other = await browser.newPage();
+      const framed = other.waitForEvent("response", (response) => response.url().startsWith(origin));
+      await other.goto(`http://127.0.0.1:${port}/`);
+      await framed;
+      await other.waitForTimeout(500);
+      assert.ok(seen.length > 0);
+      for (const headers of seen) assert.equal(headers.cookie, undefined);
+      const loaded = await Promise.all(
+        other
+          .frames()
+          .filter((frame) => frame !== other.mainFrame())
+          .map((frame) =>
+            frame.evaluate(() => window.__QUORVANE__ !== undefined).catch(() => false),
+          ),
+      );
+      assert.deepEqual(loaded, [false]);
+      await other.close();
+    } finally {
+      await new Promise((done) => neighbour.close(done));
+    }
+  });
+});
+
+describe("a stable address", () => {
+  it("keeps a preset saved through quorvane serve across a restart of the server", async (t) => {
+    const image = makeImage(300, 5);
+    const first = await serve(["--image", image], { defaultPort: true });
+    if (first.stderr().includes("in use")) {
+      await first.stop();
+      t.skip("another program holds Quorvane's port on this machine");
+      return;
+    }
+    const browser = await launchBrowser();
+    try {
+      const page = await browser.newPage();
+      await page.goto(first.url);
+      await page.getByLabel("Preset name").fill("Kept across runs");
+      await page.getByRole("button", { name: "Save" }).click();
+      await page.getByRole("button", { name: "Apply preset: Kept across runs" }).waitFor();
+      await first.stop();
+
+      const second = await serve(["--image", image], { defaultPort: true });
+      try {
+        assert.equal(new URL(second.url).origin, new URL(first.url).origin);
+        await page.goto(second.url);
+        await page.getByRole("button", { name: "Apply preset: Kept across runs" }).waitFor();
+      } finally {
+        await second.stop();
+      }
+    } finally {
+      await browser.close();
+    }
   });
 });
 

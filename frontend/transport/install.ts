@@ -3,7 +3,13 @@
 // the page's entry module.
 import type { QuorvaneBridge } from "../bridge";
 import { createWebKitBridge } from "./webkit";
-import { createWebSocketBridge, pageToken, socketUrl, type WebSocketLike } from "./websocket";
+import {
+  addressWithoutToken,
+  createWebSocketBridge,
+  pageToken,
+  socketUrl,
+  type WebSocketLike,
+} from "./websocket";
 
 export function installTransport(win: Window = window): QuorvaneBridge | undefined {
   if (win.__QUORVANE__) return win.__QUORVANE__;
@@ -18,6 +24,15 @@ export function installTransport(win: Window = window): QuorvaneBridge | undefin
       storage = undefined;
     }
     const url = socketUrl(win.location, pageToken(win.location, storage));
+    // Out of the address bar, and so out of the history, bookmarks and anything copied from it.
+    const clean = addressWithoutToken(win.location.href);
+    if (clean !== null) {
+      try {
+        win.history.replaceState(win.history.state, "", clean);
+      } catch {
+        // A page that cannot rewrite its address keeps working; the token just stays visible.
+      }
+    }
     win.__QUORVANE__ = createWebSocketBridge(
       url,
       (address) => new WebSocket(address) as unknown as WebSocketLike,

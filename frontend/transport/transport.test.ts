@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { RpcClient, type InvokeMessage } from "./rpc";
 import {
+  addressWithoutToken,
   connectionLostText,
   createWebSocketBridge,
   pageToken,
@@ -151,6 +152,49 @@ describe("WebSocket transport", () => {
     expect(pageToken(later, store)).toBe("abc123");
     expect(socketUrl(later, "abc123")).toBe("ws://127.0.0.1:4000/ws?token=abc123");
     expect(socketUrl(later, null)).toBe("ws://127.0.0.1:4000/ws");
+  });
+
+  it("takes the token out of the page's address and keeps the rest", () => {
+    const cases: [string, string | null][] = [
+      ["http://127.0.0.1:47291/?token=abc", "http://127.0.0.1:47291/"],
+      ["http://127.0.0.1:47291/route?a=1&token=abc&b=2#top", "http://127.0.0.1:47291/route?a=1&b=2#top"],
+      ["http://127.0.0.1:47291/", null],
+      ["http://127.0.0.1:47291/?tokens=x", null],
+    ];
+    for (const [href, clean] of cases) expect(addressWithoutToken(href)).toBe(clean);
+  });
+
+  it("installs over a socket that carries the token and rewrites the address without it", () => {
+    const replaced: string[] = [];
+    const opened: string[] = [];
+    const storage = new Map<string, string>();
+    const win = {
+      location: {
+        protocol: "http:",
+        host: "127.0.0.1:47291",
+        search: "?token=abc",
+        href: "http://127.0.0.1:47291/?token=abc",
+      },
+      history: { state: null, replaceState: (_: unknown, __: string, url: string) => replaced.push(url) },
+      sessionStorage: {
+        getItem: (key: string) => storage.get(key) ?? null,
+        setItem: (key: string, value: string) => void storage.set(key, value),
+      },
+    } as unknown as Window;
+    const real = globalThis.WebSocket;
+    globalThis.WebSocket = class {
+      constructor(url: string) {
+        opened.push(url);
+      }
+    } as unknown as typeof WebSocket;
+    try {
+      expect(installTransport(win)).toBeDefined();
+    } finally {
+      globalThis.WebSocket = real;
+    }
+    expect(opened).toEqual(["ws://127.0.0.1:47291/ws?token=abc"]);
+    expect(replaced).toEqual(["http://127.0.0.1:47291/"]);
+    expect([...storage.values()]).toEqual(["abc"]);
   });
 });
 

@@ -1,6 +1,7 @@
-// The loopback transport's client: one WebSocket to the server that served this page. The server
-// needs the token from the page's first URL; its cookie covers later requests, and the socket
-// carries the token as well when the page still knows it.
+// The loopback transport's client: one WebSocket to the server that served this page. The page's
+// files are public; only the socket reaches commands, and it needs the token from the page's first
+// address. The page keeps the token in the tab's session storage (never a cookie: browsers send
+// cookies to every port of a host) and takes it out of the address bar.
 import type { QuorvaneBridge } from "../bridge";
 import { RpcClient, type BackEndMessage, type InvokeMessage } from "./rpc";
 
@@ -23,7 +24,8 @@ export interface LoopbackLocation {
   search: string;
 }
 
-// The token from the page's address, remembered for the tab so a reload of another route works.
+// The token from the page's address, remembered for the tab so a reload works once the address no
+// longer shows it.
 export function pageToken(
   location: LoopbackLocation,
   storage?: Pick<Storage, "getItem" | "setItem">,
@@ -33,9 +35,18 @@ export function pageToken(
     if (fromUrl) storage?.setItem(tokenKey, fromUrl);
     else return storage?.getItem(tokenKey) ?? null;
   } catch {
-    // Storage may be unavailable; the cookie still lets the socket in.
+    // Storage may be unavailable; the token then lasts as long as the page.
   }
   return fromUrl;
+}
+
+// The page's address without its token, or null when it carries none. Everything else (path,
+// other parameters, fragment) stays.
+export function addressWithoutToken(href: string): string | null {
+  const url = new URL(href);
+  if (!url.searchParams.has("token")) return null;
+  url.searchParams.delete("token");
+  return url.toString();
 }
 
 export function socketUrl(location: LoopbackLocation, token: string | null): string {

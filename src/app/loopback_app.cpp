@@ -4,9 +4,13 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <expected>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bridge/app_commands.hpp"
 #include "platform/desktop.hpp"
@@ -20,15 +24,30 @@ namespace net = boost::asio;
 
 namespace {
 
-// A restarted server takes over its predecessor's address and token, so the open page reconnects.
+// A restarted server takes over its predecessor's address, token and listening socket, so the
+// open page reconnects and no other program can take the port in between.
 constexpr const char* kResumeVariable = "QUORVANE_LOOPBACK_RESUME";
+constexpr const char* kSocketVariable = "QUORVANE_LOOPBACK_SOCKET";
+
+using NativeSocket = server::LoopbackServer::NativeSocket;
 
 struct Resume {
   unsigned short port = 0;
   std::string token;
+  std::optional<NativeSocket> socket;
 };
 
+std::optional<NativeSocket> take_socket() {
+  const auto value = platform::take_environment(kSocketVariable);
+  if (!value) return std::nullopt;
+  NativeSocket socket{};
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), socket);
+  if (error != std::errc{} || end != value->data() + value->size()) return std::nullopt;
+  return socket;
+}
+
 std::optional<Resume> take_resume() {
+  auto socket = take_socket();
   const auto value = platform::take_environment(kResumeVariable);
   if (!value) return std::nullopt;
   const std::string& text = *value;
@@ -38,6 +57,7 @@ std::optional<Resume> take_resume() {
   const auto [end, error] = std::from_chars(text.data(), text.data() + colon, resume.port);
   if (error != std::errc{} || end != text.data() + colon || resume.port == 0) return std::nullopt;
   resume.token = text.substr(colon + 1);
+  resume.socket = socket;
   return resume;
 }
 
@@ -50,14 +70,14 @@ void open_in_browser(const std::string& url) {
 
 enum class ServeEnd { not_started, stopped, restart };
 
+using Started = std::expected<std::unique_ptr<server::LoopbackServer>, std::string>;
+
 // Serves until the loop ends (a signal, or the page's "exit" or "restart"); tells how it ended.
+// On a restart, address holds what the next run takes over.
 ServeEnd serve(const LoopbackAppOptions& options, Resume& address) {
-  server::LoopbackOptions server_options{options.port, {}};
   bool open_browser = options.open_browser;
-  if (auto resume = take_resume()) {
-    server_options = {resume->port, std::move(resume->token)};
-    open_browser = false;
-  }
+  auto resume = take_resume();
+  if (resume) open_browser = false;
 
   net::io_context io{1};
   const bridge::AppCommands* commands = nullptr;
@@ -67,13 +87,38 @@ ServeEnd serve(const LoopbackAppOptions& options, Resume& address) {
                                                protocol::ResponderPtr responder) {
     return commands != nullptr && bridge::offer_command(commands->handlers(), command, args_json, responder);
   };
-  auto started = server::LoopbackServer::start(io, assets::embedded_asset_table(), {forward}, std::move(server_options));
+  const auto start = [&](unsigned short port, std::string token, std::optional<NativeSocket> socket) {
+    server::LoopbackOptions server_options;
+    server_options.port = port;
+    server_options.token = std::move(token);
+    server_options.listening_socket = socket;
+    return server::LoopbackServer::start(io, assets::embedded_asset_table(), {forward}, std::move(server_options));
+  };
+  Started started = std::unexpected(std::string{});
+  if (resume) {
+    started = start(resume->port, resume->token, resume->socket);
+    // Without a socket to take over, the address is bound again, as long as it is free.
+    if (!started && resume->socket) started = start(resume->port, resume->token, std::nullopt);
+  } else if (options.port) {
+    started = start(*options.port, {}, std::nullopt);
+  } else {
+    started = start(server::kDefaultPort, {}, std::nullopt);
+    if (!started) {
+      started = start(0, {}, std::nullopt);
+      if (started) {
+        std::fprintf(stderr,
+                     "quorvane: port %u is in use by another program, so Quorvane serves on port %u instead; "
+                     "filter presets and snapshots saved while it served on port %u are not shown on this one\n",
+                     unsigned{server::kDefaultPort}, unsigned{(*started)->identity().port}, unsigned{server::kDefaultPort});
+      }
+    }
+  }
   if (!started) {
     std::fprintf(stderr, "quorvane serve: %s\n", started.error().c_str());
     return ServeEnd::not_started;
   }
   server::LoopbackServer& server = **started;
-  address = {server.identity().port, server.identity().token};
+  address = {server.identity().port, server.identity().token, std::nullopt};
 
   std::optional<bridge::EndRequest> ended;
   net::signal_set signals(io, SIGINT, SIGTERM);
@@ -85,6 +130,7 @@ ServeEnd serve(const LoopbackAppOptions& options, Resume& address) {
   bridge::AppCommands app(server.emitter(), options.image, [&](bridge::EndRequest request) {
     net::post(io, [&, request] {
       ended = request;
+      if (request == bridge::EndRequest::restart) address.socket = server.release_listener();
       stop();
     });
   });
@@ -112,8 +158,14 @@ int run_loopback_app(const LoopbackAppOptions& options) {
   const ServeEnd ended = serve(options, address);
   if (ended == ServeEnd::not_started) return 1;
   if (ended == ServeEnd::restart) {
-    const std::string failure =
-        platform::relaunch_self({std::string{kResumeVariable} + "=" + std::to_string(address.port) + ":" + address.token});
+    std::vector<std::string> environment{std::string{kResumeVariable} + "=" + std::to_string(address.port) + ":" +
+                                         address.token};
+    std::vector<std::uintptr_t> inherited;
+    if (address.socket) {
+      environment.push_back(std::string{kSocketVariable} + "=" + std::to_string(*address.socket));
+      inherited.push_back(static_cast<std::uintptr_t>(*address.socket));
+    }
+    const std::string failure = platform::relaunch_self(environment, inherited);
     std::fprintf(stderr, "quorvane: %s\n", failure.c_str());
     return 1;
   }

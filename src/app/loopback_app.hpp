@@ -6,13 +6,15 @@
 namespace quorvane::app {
 
 struct LoopbackAppOptions {
-  unsigned short port = 0;
+  // Nothing: Quorvane's own port, or any free one when another program holds it. 0: any free port.
+  std::optional<unsigned short> port;
   std::optional<std::filesystem::path> image;
   bool open_browser = true;
 };
 
 // Runs until interrupted (SIGINT, SIGTERM) or the front end invokes "exit"; "restart" starts the
-// program again on the same address, so an open page can carry on. Returns the exit status.
+// program again on the same address and listening socket, so an open page can carry on. Returns the
+// exit status.
 int run_loopback_app(const LoopbackAppOptions& options);
 
 }  // namespace quorvane::app

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/text.hpp"
+
 namespace quorvane::base {
 namespace {
 
@@ -32,8 +34,15 @@ void log(LogLevel level, std::string_view message) noexcept {
   static std::mutex mutex;
   const std::lock_guard lock(mutex);
   const std::string_view name = kLevelNames[static_cast<int>(level)];
+  // Messages quote what pages and files contain; one message must stay one line.
+  std::string line;
+  try {
+    line = escape_controls(message);
+  } catch (...) {
+    return;
+  }
   std::fprintf(stderr, "quorvane [%.*s] %.*s\n", static_cast<int>(name.size()), name.data(),
-               static_cast<int>(message.size()), message.data());
+               static_cast<int>(line.size()), line.data());
 }
 
 }  // namespace quorvane::base

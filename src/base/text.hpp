@@ -54,4 +54,8 @@ std::string ascii_lower(std::string_view text);
 // Equal when compared with A–Z folded to a–z; every other byte must match exactly.
 bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) noexcept;
 
+// The text with every control character (U+0000–U+001F, U+007F) written as \xNN, so text from
+// outside cannot start a new line or rewrite one in a log.
+std::string escape_controls(std::string_view text);
+
 }  // namespace quorvane::base

@@ -48,6 +48,16 @@ void MessageResponder::resolve(std::string result_json) {
   deliver(protocol::resolve_message(id_json_, result_json));
 }
 
+void MessageResponder::resolve_shared(std::shared_ptr<const std::string> result_json) {
+  if (completed_.exchange(true)) return;
+  deliver_parts(protocol::resolve_head(id_json_), std::move(result_json), "}");
+}
+
+void MessageResponder::deliver_parts(std::string head, std::shared_ptr<const std::string> body, std::string tail) {
+  head.append(*body).append(tail);
+  deliver(std::move(head));
+}
+
 void MessageResponder::reject(std::string failure_text) {
   if (completed_.exchange(true)) return;
   deliver(protocol::reject_message(id_json_, failure_text));

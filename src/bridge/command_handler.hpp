@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +42,13 @@ class MessageResponder : public protocol::Responder {
   explicit MessageResponder(std::string id_json) : id_json_(std::move(id_json)) {}
   void resolve(std::string result_json) final;
   void reject(std::string failure_text) final;
+  void resolve_shared(std::shared_ptr<const std::string> result_json) final;
 
  protected:
   // Called at most once, on whichever thread completes the command.
   virtual void deliver(std::string message) = 0;
+  // A shared result: the message is head + *body + tail. By default joined and delivered.
+  virtual void deliver_parts(std::string head, std::shared_ptr<const std::string> body, std::string tail);
 
  private:
   std::string id_json_;

@@ -2,6 +2,8 @@
 
 #include <boost/asio/post.hpp>
 #include <exception>
+#include <mutex>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -19,8 +21,9 @@ constexpr std::string_view kReaderStatus = "reader_status";
 constexpr std::string_view kDetectFm = "detect_fm";
 
 // The whole read on the worker thread that runs it: events go out from here as they arise, and
-// the command is settled exactly once, whatever happens inside.
-void run_read(const std::optional<std::filesystem::path>& image, protocol::EventEmitter& emitter, protocol::Responder& responder) {
+// it ends with a result or a failure text, whatever happens inside.
+std::expected<std::string, std::string> run_read(const std::optional<std::filesystem::path>& image,
+                                                 protocol::EventEmitter& emitter) {
   std::expected<std::string, std::string> result;
   try {
     const auto locator = commands::make_game_locator(image);
@@ -30,10 +33,24 @@ void run_read(const std::optional<std::filesystem::path>& image, protocol::Event
   } catch (...) {
     result = std::unexpected(std::string("The read stopped unexpectedly."));
   }
+  return result;
+}
+
+// One read at a time: every read_players that arrives while a read runs waits for that read and
+// gets its result. Two reads at once would only interleave their events on the same names and
+// hold two copies of every player.
+struct SharedRead {
+  std::mutex mutex;
+  bool running = false;
+  std::vector<protocol::ResponderPtr> waiting;
+};
+
+void settle(std::vector<protocol::ResponderPtr>& waiting, std::expected<std::string, std::string> result) {
   if (result) {
-    responder.resolve(std::move(*result));
+    const auto shared = std::make_shared<const std::string>(std::move(*result));
+    for (const auto& responder : waiting) responder->resolve_shared(shared);
   } else {
-    responder.reject(std::move(result.error()));
+    for (const auto& responder : waiting) responder->reject(result.error());
   }
 }
 
@@ -61,6 +78,7 @@ struct Dispatcher::Impl {
   boost::asio::thread_pool& pool;
   std::shared_ptr<protocol::EventEmitter> emitter;
   DispatcherOptions options;
+  std::shared_ptr<SharedRead> read = std::make_shared<SharedRead>();
 };
 
 Dispatcher::Dispatcher(boost::asio::thread_pool& pool, std::shared_ptr<protocol::EventEmitter> emitter, DispatcherOptions options)
@@ -71,9 +89,23 @@ Dispatcher::~Dispatcher() = default;
 
 bool Dispatcher::dispatch(std::string_view command, protocol::ResponderPtr responder) {
   if (command == kReadPlayers) {
+    {
+      const std::lock_guard lock(impl_->read->mutex);
+      impl_->read->waiting.push_back(std::move(responder));
+      if (impl_->read->running) return true;
+      impl_->read->running = true;
+    }
     // The task owns what it needs, so it may outlive this dispatcher.
-    boost::asio::post(impl_->pool, [image = impl_->options.image, emitter = impl_->emitter,
-                                    responder = std::move(responder)] { run_read(image, *emitter, *responder); });
+    boost::asio::post(impl_->pool, [image = impl_->options.image, emitter = impl_->emitter, read = impl_->read] {
+      auto result = run_read(image, *emitter);
+      std::vector<protocol::ResponderPtr> waiting;
+      {
+        const std::lock_guard lock(read->mutex);
+        waiting.swap(read->waiting);
+        read->running = false;
+      }
+      settle(waiting, std::move(result));
+    });
     return true;
   }
   if (command == kReaderStatus) {

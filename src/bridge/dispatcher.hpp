@@ -15,7 +15,8 @@ struct DispatcherOptions {
   std::optional<std::filesystem::path> image;
 };
 
-// Routes the three back-end commands. read_players goes to the pool as one task; reader_status and
+// Routes the three back-end commands. read_players goes to the pool as one task (one at a time: a
+// read_players arriving while one runs gets that read's result); reader_status and
 // detect_fm complete before dispatch returns.
 class Dispatcher {
  public:

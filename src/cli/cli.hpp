@@ -9,7 +9,7 @@ namespace quorvane::cli {
 
 // What `quorvane serve` asks of the loopback app, which lives above the command line.
 struct ServeOptions {
-  unsigned short port = 0;
+  std::optional<unsigned short> port;  // nothing: the app's own default
   std::optional<std::filesystem::path> image;
   bool open_browser = true;
 };

@@ -28,7 +28,7 @@ const std::string started_from = [] {
 
 }  // namespace
 
-std::string relaunch_self(const std::vector<std::string>& extra_environment) {
+std::string relaunch_self(const std::vector<std::string>& extra_environment, const std::vector<std::uintptr_t>& inherited) {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string cmdline{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (cmdline.empty()) return "cannot read this program's command line";
@@ -50,9 +50,10 @@ std::string relaunch_self(const std::vector<std::string>& extra_environment) {
   for (char** entry = environ; entry && *entry; ++entry) envp.push_back(*entry);
   envp.push_back(nullptr);
 
-  // Sockets and files of this run must not leak into the next one (a kept listening socket would
-  // hold the port the new run wants).
+  // Sockets and files of this run must not leak into the next one, except what it is meant to take
+  // over (the listening socket, whose port must never be free in between).
   ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  for (const std::uintptr_t fd : inherited) ::fcntl(static_cast<int>(fd), F_SETFD, 0);
   if (!started_from.empty() && ::access(started_from.c_str(), X_OK) == 0) {
     ::execve(started_from.c_str(), argv.data(), envp.data());
   }

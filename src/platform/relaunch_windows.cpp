@@ -2,8 +2,10 @@
 
 namespace quorvane::platform {
 
-// Until the program can start itself again here, a restart ends it and says so.
-std::string relaunch_self(const std::vector<std::string>&) {
+// Until the program can start itself again here, a restart ends it and says so. Handing sockets
+// over would need inheritable handles (or WSADuplicateSocket) in CreateProcess; until then the
+// inherited list goes unused.
+std::string relaunch_self(const std::vector<std::string>&, const std::vector<std::uintptr_t>&) {
   return "restarting is not available on Windows yet; start Quorvane again";
 }
 

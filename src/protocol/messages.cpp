@@ -16,7 +16,34 @@ std::string quoted_id(const nlohmann::json& id) {
 
 }  // namespace
 
+bool nesting_within(std::string_view text, std::size_t limit) noexcept {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::expected<Invoke, InvokeError> parse_invoke(std::string_view text) {
+  // Building a deeply nested document costs far more than reading it; an invoke nests only a
+  // few levels, so anything deeper is refused before it is parsed.
+  if (!nesting_within(text, kInvokeNestingLimit)) {
+    return std::unexpected(InvokeError{"", "the message is nested too deeply"});
+  }
   const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
     return std::unexpected(InvokeError{"", "the message is not a JSON object"});
@@ -41,10 +68,16 @@ std::expected<Invoke, InvokeError> parse_invoke(std::string_view text) {
   return invoke;
 }
 
+std::string resolve_head(std::string_view id_json) {
+  std::string out = R"({"type":"resolve","id":)";
+  out.append(id_json).append(R"(,"value":)");
+  return out;
+}
+
 std::string resolve_message(std::string_view id_json, std::string_view result_json) {
   std::string out;
   out.reserve(result_json.size() + id_json.size() + 40);
-  out.append(R"({"type":"resolve","id":)").append(id_json).append(R"(,"value":)").append(result_json).append("}");
+  out.append(resolve_head(id_json)).append(result_json).append("}");
   return out;
 }
 

@@ -6,6 +6,7 @@
 //   {"type":"event","event":NAME,"payload":PAYLOAD}
 // Results and payloads arrive already serialised and are spliced in unchanged, so a read's large
 // result is never parsed again on its way out.
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -23,9 +24,18 @@ struct InvokeError {
   std::string text;
 };
 
+// How deeply an invoke's JSON may nest (its arguments included).
+inline constexpr std::size_t kInvokeNestingLimit = 32;
+
+// True when no array or object in the JSON text lies more than limit levels deep. Looks only at
+// brackets outside strings, so it is linear and never recurses; malformed text is left to the parser.
+bool nesting_within(std::string_view text, std::size_t limit) noexcept;
+
 std::expected<Invoke, InvokeError> parse_invoke(std::string_view text);
 
 std::string resolve_message(std::string_view id_json, std::string_view result_json);
+// A resolve message is resolve_head(id) + result + "}", so a shared result can be sent in pieces.
+std::string resolve_head(std::string_view id_json);
 std::string reject_message(std::string_view id_json, std::string_view failure_text);
 std::string event_message(std::string_view event, std::string_view payload_json);
 

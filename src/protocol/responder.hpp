@@ -11,6 +11,9 @@ class Responder {
   virtual ~Responder() = default;
   virtual void resolve(std::string result_json) = 0;
   virtual void reject(std::string failure_text) = 0;
+  // The same result going to several callers: a transport that can send it without a copy of its
+  // own overrides this.
+  virtual void resolve_shared(std::shared_ptr<const std::string> result_json) { resolve(std::string{*result_json}); }
 };
 
 using ResponderPtr = std::shared_ptr<Responder>;

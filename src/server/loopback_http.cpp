@@ -10,7 +10,6 @@ namespace http = boost::beast::http;
 
 std::string ServerIdentity::host() const { return "127.0.0.1:" + std::to_string(port); }
 std::string ServerIdentity::origin() const { return "http://" + host(); }
-std::string ServerIdentity::cookie_name() const { return "quorvane_token_" + std::to_string(port); }
 std::string ServerIdentity::url() const { return origin() + "/?token=" + token; }
 
 std::string random_token() {
@@ -39,19 +38,6 @@ std::string query_parameter(std::string_view target, std::string_view name) {
   return {};
 }
 
-std::string cookie_value(std::string_view header, std::string_view name) {
-  while (!header.empty()) {
-    const std::size_t semi = header.find(';');
-    std::string_view pair = header.substr(0, semi);
-    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-    const std::size_t eq = pair.find('=');
-    if (eq != std::string_view::npos && pair.substr(0, eq) == name) return std::string{pair.substr(eq + 1)};
-    if (semi == std::string_view::npos) break;
-    header.remove_prefix(semi + 1);
-  }
-  return {};
-}
-
 namespace {
 
 std::string_view view(boost::beast::string_view text) { return {text.data(), text.size()}; }
@@ -61,41 +47,86 @@ bool same_token(std::string_view offered, std::string_view expected) {
          sodium_memcmp(offered.data(), expected.data(), expected.size()) == 0;
 }
 
-bool token_in_query(const ServerIdentity& identity, const HttpRequest& request) {
-  return same_token(query_parameter(view(request.target()), "token"), identity.token);
+// Exactly one header of the kind, with exactly this value.
+bool single_header_is(const HttpRequest& request, http::field field, std::string_view expected) {
+  const auto [first, last] = request.equal_range(field);
+  return first != last && std::next(first) == last && view(first->value()) == expected;
+}
+
+std::string_view target_path(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
+
+void set_protection(HttpResponse& response, const std::string& policy) {
+  response.set("Content-Security-Policy", policy);
+  response.set("X-Frame-Options", "DENY");
+  response.set("X-Content-Type-Options", "nosniff");
+  // The page's URL carries the token: never hand it to another site.
+  response.set("Referrer-Policy", "no-referrer");
 }
 
 }  // namespace
 
-bool request_allowed(const ServerIdentity& identity, const HttpRequest& request, bool websocket) {
-  // The Host check defeats DNS rebinding: a foreign name resolving to 127.0.0.1 still says its name.
-  const auto host = request.find(http::field::host);
-  if (host == request.end() || host->value() != identity.host()) return false;
-  if (websocket) {
-    const auto origin = request.find(http::field::origin);
-    if (origin == request.end() || origin->value() != identity.origin()) return false;
-  }
-  if (token_in_query(identity, request)) return true;
-  const auto cookie = request.find(http::field::cookie);
-  return cookie != request.end() && same_token(cookie_value(view(cookie->value()), identity.cookie_name()), identity.token);
+bool host_allowed(const ServerIdentity& identity, const HttpRequest& request) {
+  return single_header_is(request, http::field::host, identity.host());
 }
 
-HttpResponse forbidden_response(const HttpRequest& request) {
-  HttpResponse response{http::status::forbidden, request.version()};
+bool upgrade_allowed(const ServerIdentity& identity, const HttpRequest& request) {
+  const std::string_view target = view(request.target());
+  return host_allowed(identity, request) && target_path(target) == kSocketPath &&
+         single_header_is(request, http::field::origin, identity.origin()) &&
+         same_token(query_parameter(target, "token"), identity.token);
+}
+
+bool request_allowed(const ServerIdentity& identity, const HttpRequest& request, bool websocket) {
+  return websocket ? upgrade_allowed(identity, request) : host_allowed(identity, request);
+}
+
+std::string content_security_policy(const ServerIdentity& identity) {
+  // Small pictures are inlined by the build as data: URLs; everything else comes from this server.
+  return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'; "
+         "connect-src 'self' ws://" +
+         identity.host() + "; manifest-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+}
+
+HttpResponse closing_response(http::status status, std::string_view text) {
+  HttpResponse response{status, 11};
   response.set(http::field::content_type, "text/plain; charset=utf-8");
   response.set(http::field::cache_control, "no-store");
+  response.set("X-Frame-Options", "DENY");
+  response.set("X-Content-Type-Options", "nosniff");
   response.keep_alive(false);
-  response.body() = "Forbidden\n";
+  response.body() = std::string{text} + "\n";
   response.prepare_payload();
   return response;
 }
 
+HttpResponse forbidden_response(const HttpRequest& request) {
+  HttpResponse response = closing_response(http::status::forbidden, "Forbidden");
+  response.version(request.version());
+  return response;
+}
+
+std::optional<HttpResponse> unreadable_request_response(boost::beast::error_code error) {
+  if (error == http::error::header_limit) {
+    return closing_response(http::status::request_header_fields_too_large, "Request headers too large");
+  }
+  if (error == http::error::body_limit || error == http::error::buffer_overflow) {
+    return closing_response(http::status::payload_too_large, "Request too large");
+  }
+  if (error.category() == http::make_error_code(http::error::bad_method).category() && error != http::error::end_of_stream &&
+      error != http::error::partial_message) {
+    return closing_response(http::status::bad_request, "Bad request");
+  }
+  return std::nullopt;
+}
+
 HttpResponse handle_http_request(const ServerIdentity& identity, assets::AssetTable assets, const HttpRequest& request) {
-  if (!request_allowed(identity, request, false)) return forbidden_response(request);
+  if (!host_allowed(identity, request)) return forbidden_response(request);
+  const std::string policy = content_security_policy(identity);
 
   const auto plain = [&](http::status status, std::string body) {
     HttpResponse response{status, request.version()};
     response.set(http::field::content_type, "text/plain; charset=utf-8");
+    set_protection(response, policy);
     response.keep_alive(request.keep_alive());
     response.body() = std::move(body);
     response.prepare_payload();
@@ -106,20 +137,20 @@ HttpResponse handle_http_request(const ServerIdentity& identity, assets::AssetTa
     response.set(http::field::allow, "GET, HEAD");
     return response;
   }
+  if (target_path(view(request.target())) == kSocketPath) {
+    return plain(http::status::upgrade_required, "This address takes the page's WebSocket only\n");
+  }
 
   auto served = assets::serve_asset(assets, assets::normalise_request_path(view(request.target())));
   if (!served) return plain(http::status::internal_server_error, served.error() + "\n");
 
   HttpResponse response{http::status::ok, request.version()};
   response.set(http::field::content_type, served->mime);
-  response.set(http::field::cache_control, "no-cache");
-  response.set("X-Content-Type-Options", "nosniff");
-  // The page's URL carries the token: never hand it to another site.
-  response.set("Referrer-Policy", "no-referrer");
-  if (token_in_query(identity, request)) {
-    response.set(http::field::set_cookie,
-                 identity.cookie_name() + "=" + identity.token + "; Path=/; HttpOnly; SameSite=Strict");
-  }
+  // The page's address may carry the token, so the page is never stored; the other files may be
+  // kept but are checked again on each use.
+  const bool page = served->mime.starts_with("text/html");
+  response.set(http::field::cache_control, page ? "no-store" : "no-cache");
+  set_protection(response, policy);
   response.keep_alive(request.keep_alive());
   const std::size_t size = served->body.size();
   if (request.method() == http::verb::head) {

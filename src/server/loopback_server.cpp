@@ -1,6 +1,7 @@
 #include "server/loopback_server.hpp"
 
 #include <boost/asio/post.hpp>
+#include <future>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/websocket/error.hpp>
 
@@ -22,19 +23,45 @@ void fail(boost::beast::error_code error, std::string_view what) {
   base::log_debug(std::string{what} + ": " + error.message());
 }
 
-void LoopbackState::broadcast(const std::shared_ptr<const std::string>& message) {
-  std::erase_if(pages, [](const std::weak_ptr<WebSocketSession>& page) { return page.expired(); });
+namespace {
+
+// Sending may close a page that is too far behind, which takes it off the list: work on a copy.
+std::vector<std::shared_ptr<WebSocketSession>> live_pages(const std::vector<std::weak_ptr<WebSocketSession>>& pages) {
+  std::vector<std::shared_ptr<WebSocketSession>> live;
+  live.reserve(pages.size());
   for (const auto& page : pages) {
-    if (auto session = page.lock()) session->send(message);
+    if (auto session = page.lock()) live.push_back(std::move(session));
   }
+  return live;
+}
+
+}  // namespace
+
+void LoopbackState::broadcast(const std::shared_ptr<const std::string>& message) {
+  for (const auto& session : live_pages(pages)) session->send(message);
+}
+
+void LoopbackState::remove_page(const WebSocketSession* page) {
+  std::erase_if(pages, [page](const std::weak_ptr<WebSocketSession>& entry) {
+    const auto session = entry.lock();
+    return !session || session.get() == page;
+  });
 }
 
 void LoopbackState::close_pages() {
   stopped = true;
-  for (const auto& page : pages) {
-    if (auto session = page.lock()) session->close();
-  }
+  for (const auto& session : live_pages(pages)) session->close();
   pages.clear();
+}
+
+LoopbackStats LoopbackState::stats() const {
+  // The list itself is counted: it is what the page limit is measured against.
+  LoopbackStats stats{connections, pages.size(), 0, 0};
+  for (const auto& session : live_pages(pages)) {
+    stats.queued_bytes += session->queued_bytes();
+    stats.read_buffer_bytes += session->read_buffer_bytes();
+  }
+  return stats;
 }
 
 namespace {
@@ -65,8 +92,10 @@ std::expected<std::unique_ptr<LoopbackServer>, std::string> LoopbackServer::star
                                                                                    std::vector<bridge::CommandHandler> commands,
                                                                                    LoopbackOptions options) {
   ServerIdentity identity{options.port, options.token.empty() ? random_token() : std::move(options.token)};
-  auto state = std::make_shared<LoopbackState>(net::make_strand(io), std::move(identity), assets, std::move(commands));
-  auto listener = Listener::open(io, state, options.port);
+  auto state = std::make_shared<LoopbackState>(net::make_strand(io), std::move(identity), assets, std::move(commands),
+                                               options.limits);
+  auto listener = options.listening_socket ? Listener::adopt(io, state, *options.listening_socket, options.port)
+                                           : Listener::open(io, state, options.port);
   if (!listener) return std::unexpected(listener.error());
   state->identity.port = (*listener)->port();
   (*listener)->run();
@@ -81,6 +110,15 @@ LoopbackServer::~LoopbackServer() = default;
 const ServerIdentity& LoopbackServer::identity() const { return state_->identity; }
 
 std::shared_ptr<protocol::EventEmitter> LoopbackServer::emitter() const { return emitter_; }
+
+LoopbackStats LoopbackServer::stats() const {
+  std::promise<LoopbackStats> promise;
+  auto future = promise.get_future();
+  net::post(state_->strand, [&promise, state = state_] { promise.set_value(state->stats()); });
+  return future.get();
+}
+
+std::optional<LoopbackServer::NativeSocket> LoopbackServer::release_listener() { return listener_->release(); }
 
 void LoopbackServer::stop() {
   net::post(state_->strand, [state = state_, listener = listener_] {

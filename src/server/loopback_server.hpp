@@ -2,8 +2,10 @@
 // The loopback transport: the front end served to a browser on 127.0.0.1, with one WebSocket per
 // page for invokes, results and events. The caller runs the io_context (one thread).
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,15 +13,19 @@
 #include "bridge/command_handler.hpp"
 #include "protocol/emitter.hpp"
 #include "server/loopback_http.hpp"
+#include "server/loopback_state.hpp"
 
 namespace quorvane::server {
 
-struct LoopbackState;
 class Listener;
 
 struct LoopbackOptions {
   unsigned short port = 0;  // 0: the system picks
   std::string token;        // empty: a fresh random one
+  // A listening socket bound to 127.0.0.1:port handed over by the run before this one (restart):
+  // taken over instead of binding, so the port is never free in between.
+  std::optional<boost::asio::ip::tcp::acceptor::native_handle_type> listening_socket;
+  LoopbackLimits limits;
 };
 
 class LoopbackServer {
@@ -38,6 +44,12 @@ class LoopbackServer {
   std::shared_ptr<protocol::EventEmitter> emitter() const;
   // Stops accepting and closes every page; thread-safe.
   void stop();
+  // How much the server holds now; waits for the server's loop, so never call it from there.
+  LoopbackStats stats() const;
+  // On the server's loop: stops accepting and gives up the listening socket, still bound and
+  // listening, to the caller (to hand to the next run). Nothing when the system cannot do that.
+  using NativeSocket = boost::asio::ip::tcp::acceptor::native_handle_type;
+  std::optional<NativeSocket> release_listener();
 
   LoopbackServer(std::shared_ptr<LoopbackState> state, std::shared_ptr<Listener> listener);
 

@@ -5,6 +5,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/error.hpp>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,19 +21,49 @@ namespace quorvane::server {
 class WebSocketSession;
 using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
 
+// What one local program may hold of the server. The defaults leave room for many tabs and a
+// large read; tests lower them.
+struct LoopbackLimits {
+  std::size_t connections = 128;  // sockets that have not (yet) become a page
+  std::size_t pages = 64;         // open WebSockets
+  // Bytes waiting to be written to one page. A read of 70,000 players queues about 75 MB of
+  // batches and a 75 MB result for a page that takes them in slowly; a page far behind that has
+  // stopped reading.
+  std::size_t queued_bytes = std::size_t{320} << 20;
+  // Time for a connection to deliver a whole request.
+  std::chrono::milliseconds request_time{5000};
+};
+
+// How much the server holds right now, for tests and the load tool's checks.
+struct LoopbackStats {
+  std::size_t connections = 0;
+  std::size_t pages = 0;
+  std::size_t queued_bytes = 0;
+  std::size_t read_buffer_bytes = 0;
+};
+
 struct LoopbackState {
-  LoopbackState(Strand strand_, ServerIdentity identity_, assets::AssetTable assets_, std::vector<bridge::CommandHandler> commands_)
-      : strand(std::move(strand_)), identity(std::move(identity_)), assets(assets_), commands(std::move(commands_)) {}
+  LoopbackState(Strand strand_, ServerIdentity identity_, assets::AssetTable assets_, std::vector<bridge::CommandHandler> commands_,
+                LoopbackLimits limits_)
+      : strand(std::move(strand_)),
+        identity(std::move(identity_)),
+        assets(assets_),
+        commands(std::move(commands_)),
+        limits(limits_) {}
 
   Strand strand;
   ServerIdentity identity;
   assets::AssetTable assets;
   std::vector<bridge::CommandHandler> commands;
+  LoopbackLimits limits;
   std::vector<std::weak_ptr<WebSocketSession>> pages;
+  std::size_t connections = 0;
   bool stopped = false;
 
   void broadcast(const std::shared_ptr<const std::string>& message);
+  void remove_page(const WebSocketSession* page);
   void close_pages();
+  LoopbackStats stats() const;
 };
 
 // The one place network errors are reported. Closed connections and cancelled operations are the

@@ -1,7 +1,9 @@
 #include "server/websocket_session.hpp"
 
+#include <array>
 #include <boost/asio/post.hpp>
 
+#include "base/log.hpp"
 
 namespace quorvane::server {
 
@@ -11,6 +13,9 @@ namespace websocket = beast::websocket;
 namespace {
 
 constexpr std::size_t kMessageLimit = 1 << 20;
+// A socket keeps this much of its read buffer between messages; one large invoke must not pin a
+// megabyte for the rest of the page's life.
+constexpr std::size_t kKeptReadBuffer = 16 * 1024;
 
 // Answers go back to the session through the strand. A page that closed meanwhile simply never
 // hears its answer.
@@ -21,9 +26,14 @@ class PageResponder final : public bridge::MessageResponder {
 
  private:
   void deliver(std::string message) override {
-    auto shared = std::make_shared<const std::string>(std::move(message));
-    boost::asio::post(strand_, [page = page_, shared] {
-      if (auto session = page.lock()) session->send(shared);
+    post(OutgoingMessage{{}, std::make_shared<const std::string>(std::move(message)), {}});
+  }
+  void deliver_parts(std::string head, std::shared_ptr<const std::string> body, std::string tail) override {
+    post(OutgoingMessage{std::move(head), std::move(body), std::move(tail)});
+  }
+  void post(OutgoingMessage message) {
+    boost::asio::post(strand_, [page = page_, message = std::move(message)]() mutable {
+      if (auto session = page.lock()) session->send(std::move(message));
     });
   }
 
@@ -36,22 +46,26 @@ class PageResponder final : public bridge::MessageResponder {
 WebSocketSession::WebSocketSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<LoopbackState> state)
     : ws_(std::move(socket)), state_(std::move(state)) {}
 
-void WebSocketSession::run(HttpRequest request) {
+WebSocketSession::~WebSocketSession() = default;
+
+void WebSocketSession::run(const std::string& request_bytes) {
   if (state_->stopped) return;
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(kMessageLimit);
+  // Large results leave in large frames rather than thousands of small ones.
+  ws_.auto_fragment(false);
   ws_.set_option(websocket::stream_base::decorator(
       [](websocket::response_type& response) { response.set(beast::http::field::server, "Quorvane"); }));
   // Listed at once, so events emitted while the handshake completes wait in the queue.
   open_ = true;
   state_->pages.push_back(weak_from_this());
-  ws_.async_accept(request, beast::bind_front_handler(&WebSocketSession::on_accept, shared_from_this()));
+  ws_.async_accept(boost::asio::buffer(request_bytes),
+                   beast::bind_front_handler(&WebSocketSession::on_accept, shared_from_this()));
 }
 
 void WebSocketSession::on_accept(beast::error_code error) {
   if (error || !open_) {
-    open_ = false;
-    queue_.clear();
+    gone();
     return fail(error, "websocket accept");
   }
   accepted_ = true;
@@ -65,8 +79,7 @@ void WebSocketSession::do_read() {
 
 void WebSocketSession::on_read(beast::error_code error, std::size_t) {
   if (error) {
-    // A write may still be in flight on the queue's front; on_write lets the queue go.
-    open_ = false;
+    gone();
     return fail(error, "websocket read");
   }
   if (ws_.got_text()) {
@@ -74,6 +87,8 @@ void WebSocketSession::on_read(beast::error_code error, std::size_t) {
     handle_message(std::string_view{static_cast<const char*>(data.data()), data.size()});
   }
   buffer_.consume(buffer_.size());
+  if (buffer_.capacity() > kKeptReadBuffer) buffer_.shrink_to_fit();
+  if (!open_) return;
   do_read();
 }
 
@@ -86,35 +101,57 @@ void WebSocketSession::handle_message(std::string_view text) {
       [this](std::string message) { send(std::make_shared<const std::string>(std::move(message))); });
 }
 
-void WebSocketSession::send(std::shared_ptr<const std::string> message) {
+void WebSocketSession::send(OutgoingMessage message) {
   if (!open_) return;
+  queued_bytes_ += message.size();
   queue_.push_back(std::move(message));
-  if (accepted_ && queue_.size() == 1) do_write();
+  if (queued_bytes_ > state_->limits.queued_bytes) {
+    base::log_warn("closed a page that stopped taking its messages (" + std::to_string(queued_bytes_ >> 20) +
+                   " MiB were waiting for it)");
+    return close();
+  }
+  if (accepted_ && !writing_) do_write();
 }
 
 void WebSocketSession::do_write() {
+  writing_ = true;
+  const OutgoingMessage& front = queue_.front();
+  const std::array<boost::asio::const_buffer, 3> pieces{
+      boost::asio::buffer(front.head), front.body ? boost::asio::buffer(*front.body) : boost::asio::const_buffer{},
+      boost::asio::buffer(front.tail)};
   ws_.text(true);
-  ws_.async_write(boost::asio::buffer(*queue_.front()),
-                  beast::bind_front_handler(&WebSocketSession::on_write, shared_from_this()));
+  ws_.async_write(pieces, beast::bind_front_handler(&WebSocketSession::on_write, shared_from_this()));
 }
 
 void WebSocketSession::on_write(beast::error_code error, std::size_t) {
+  writing_ = false;
   if (error || !open_) {
-    open_ = false;
-    queue_.clear();
+    gone();
     if (error) fail(error, "websocket write");
     return;
   }
+  queued_bytes_ -= queue_.front().size();
   queue_.pop_front();
   if (!queue_.empty()) do_write();
 }
 
 void WebSocketSession::close() {
   if (!open_) return;
-  open_ = false;
+  gone();
   beast::get_lowest_layer(ws_).cancel();
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+}
+
+// The page has gone: it leaves the page list at once and lets go of everything queued for it,
+// except a message still being written, which its write holds until it completes.
+void WebSocketSession::gone() {
+  if (open_) state_->remove_page(this);
+  open_ = false;
+  while (queue_.size() > (writing_ ? 1u : 0u)) {
+    queued_bytes_ -= queue_.back().size();
+    queue_.pop_back();
+  }
 }
 
 }  // namespace quorvane::server

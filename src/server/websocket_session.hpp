@@ -10,18 +10,34 @@
 
 namespace quorvane::server {
 
+// One message to a page. A read's result is shared by every page that asked for it; only the few
+// bytes around it (the page's own id) are the page's.
+struct OutgoingMessage {
+  std::string head;
+  std::shared_ptr<const std::string> body;
+  std::string tail;
+
+  std::size_t size() const { return head.size() + (body ? body->size() : 0) + tail.size(); }
+};
+
 // One page's channel: invokes in, results and events out, one outgoing queue with one write in
 // flight so messages leave in the order they were queued.
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
   WebSocketSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<LoopbackState> state);
+  ~WebSocketSession();
 
-  // Completes the upgrade the HTTP session already checked.
-  void run(HttpRequest request);
+  // Completes the upgrade the HTTP session already checked. request_bytes is the request as
+  // received followed by whatever the page sent after it, which belongs to the WebSocket.
+  void run(const std::string& request_bytes);
 
   // On the strand. Dropped silently once the page has gone.
-  void send(std::shared_ptr<const std::string> message);
+  void send(OutgoingMessage message);
+  void send(std::shared_ptr<const std::string> message) { send(OutgoingMessage{{}, std::move(message), {}}); }
   void close();
+
+  std::size_t queued_bytes() const { return queued_bytes_; }
+  std::size_t read_buffer_bytes() const { return buffer_.capacity(); }
 
  private:
   void on_accept(boost::beast::error_code error);
@@ -30,13 +46,16 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void do_write();
   void on_write(boost::beast::error_code error, std::size_t bytes);
   void handle_message(std::string_view text);
+  void gone();
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   boost::beast::flat_buffer buffer_;
-  std::deque<std::shared_ptr<const std::string>> queue_;
+  std::deque<OutgoingMessage> queue_;
+  std::size_t queued_bytes_ = 0;
   std::shared_ptr<LoopbackState> state_;
   bool open_ = false;      // false once the page has gone: nothing more is queued
   bool accepted_ = false;  // writes wait for the handshake
+  bool writing_ = false;   // the queue's front is being written
 };
 
 }  // namespace quorvane::server

@@ -38,5 +38,11 @@ TEST(Ascii, FoldsOnlyAToZ) {
   EXPECT_FALSE(equals_ascii_case_insensitive("\xC3\x91", "\xC3\xB1"));
 }
 
+TEST(Controls, EveryControlCharacterIsWrittenAsAnEscapeAndNothingElseChanges) {
+  EXPECT_EQ(escape_controls("GET /\r\nquorvane [warn] forged\x1b[2K"), "GET /\\x0d\\x0aquorvane [warn] forged\\x1b[2K");
+  EXPECT_EQ(escape_controls(std::string_view{"a\0b\x7f\t", 5}), "a\\x00b\\x7f\\x09");
+  EXPECT_EQ(escape_controls("caf\xc3\xa9 \\ ok"), "caf\xc3\xa9 \\ ok");
+}
+
 }  // namespace
 }  // namespace quorvane::base

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <future>
@@ -185,12 +186,18 @@ TEST(DispatcherReadPlayers, RunsTheReadOnAPoolThread) {
   EXPECT_EQ(read.events.back(), "done");
 }
 
-TEST(DispatcherReadPlayers, ReturnsAtOnceAndAnswersFromThePool) {
+// A memory image of 40 players in dir.
+std::filesystem::path forty_players(const testing::TempDir& dir) {
   testing::FakeMemory memory;
   testing::place_players(memory, {.count = 40});
-  testing::TempDir dir;
   const auto image = dir.path() / "players.qvmem";
   fixtures::write_file(image, testing::image_of(memory));
+  return image;
+}
+
+TEST(DispatcherReadPlayers, ReturnsAtOnceAndAnswersFromThePool) {
+  testing::TempDir dir;
+  const auto image = forty_players(dir);
   boost::asio::thread_pool pool(1);
   std::latch release(1);
   boost::asio::post(pool, [&] { release.wait(); });  // the only worker is busy
@@ -206,6 +213,42 @@ TEST(DispatcherReadPlayers, ReturnsAtOnceAndAnswersFromThePool) {
     EXPECT_EQ(nlohmann::json::parse(answer.text)["count"], 40);
   }
   pool.join();
+}
+
+TEST(DispatcherReadPlayers, CallersDuringAReadShareItAndALaterCallerStartsANewOne) {
+  testing::TempDir dir;
+  const auto image = forty_players(dir);
+  boost::asio::thread_pool pool(2);
+  auto emitter = std::make_shared<LockedEmitter>();
+  Dispatcher dispatcher(pool, emitter, DispatcherOptions{image});
+  std::latch release(1);
+  // Both workers are held, so the three calls arrive while the first read waits to run.
+  for (int worker = 0; worker < 2; ++worker) boost::asio::post(pool, [&] { release.wait(); });
+  std::vector<std::shared_ptr<PromiseResponder>> callers;
+  std::vector<std::future<Outcome>> outcomes;
+  for (int i = 0; i < 3; ++i) {
+    callers.push_back(std::make_shared<PromiseResponder>());
+    outcomes.push_back(callers.back()->outcome());
+    ASSERT_TRUE(dispatcher.dispatch("read_players", callers.back()));
+  }
+  release.count_down();
+  std::vector<std::string> answers;
+  for (auto& outcome : outcomes) {
+    const auto answer = outcome.get();
+    ASSERT_TRUE(answer.resolved) << answer.text;
+    answers.push_back(answer.text);
+  }
+  EXPECT_EQ(answers[0], answers[1]);
+  EXPECT_EQ(answers[0], answers[2]);
+  EXPECT_EQ(nlohmann::json::parse(answers[0])["count"], 40);
+  const auto summary = testing::summarise(emitter->events());
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), "scanning 0/0"), 1);
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), "done"), 1);
+
+  EXPECT_TRUE(call(dispatcher, "read_players").resolved);
+  pool.join();
+  const auto after = testing::summarise(emitter->events());
+  EXPECT_EQ(std::count(after.begin(), after.end(), "scanning 0/0"), 2);
 }
 
 TEST(DispatcherReadPlayers, AMissingImageFailsTheCommandWithTheReadersText) {

@@ -3,6 +3,7 @@
 #include "server/loopback_server.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -63,8 +64,14 @@ struct FakeBackEnd {
 
 class LoopbackServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto started = LoopbackServer::start(io_, {}, {backend_.handler()}, {});
+  void SetUp() override { start({}); }
+  // Starts (or restarts) the server with these limits.
+  void start(LoopbackLimits limits) {
+    TearDown();
+    io_.restart();
+    LoopbackOptions options;
+    options.limits = limits;
+    auto started = LoopbackServer::start(io_, {}, {backend_.handler()}, std::move(options));
     ASSERT_TRUE(started.has_value()) << started.error();
     server_ = std::move(*started);
     backend_.emitter = server_->emitter();
@@ -74,6 +81,7 @@ class LoopbackServerTest : public ::testing::Test {
     if (server_) server_->stop();
     io_.stop();
     if (thread_.joinable()) thread_.join();
+    server_.reset();
   }
 
   const ServerIdentity& id() const { return server_->identity(); }
@@ -144,17 +152,15 @@ TEST_F(LoopbackServerTest, ListensOnLoopbackOnly) {
   EXPECT_NE(id().port, 0);
 }
 
-TEST_F(LoopbackServerTest, ServesThePageOnlyWithTokenAndOwnHost) {
-  EXPECT_EQ(get("/", id().host()).result(), http::status::forbidden);
-  EXPECT_EQ(get("/?token=" + std::string(32, '0'), id().host()).result(), http::status::forbidden);
+TEST_F(LoopbackServerTest, ServesThePublicPageUnderItsOwnNameOnlyAndSetsNoCookie) {
   EXPECT_EQ(get("/?token=" + id().token, "attacker.example:" + std::to_string(id().port)).result(),
             http::status::forbidden);
-
-  const auto page = get("/?token=" + id().token, id().host());
-  ASSERT_EQ(page.result(), http::status::ok);
-  EXPECT_EQ(page[http::field::content_type], "text/html");
-  const std::string cookie{page[http::field::set_cookie]};
-  EXPECT_EQ(get("/assets/some-script.js", id().host(), cookie.substr(0, cookie.find(';'))).result(), http::status::ok);
+  for (const std::string& target : std::vector<std::string>{"/", "/?token=" + id().token, "/assets/some-script.js"}) {
+    const auto page = get(target, id().host());
+    ASSERT_EQ(page.result(), http::status::ok) << target;
+    EXPECT_EQ(page.find(http::field::set_cookie), page.end()) << target;
+    EXPECT_EQ(page["X-Frame-Options"], "DENY");
+  }
 }
 
 TEST_F(LoopbackServerTest, RefusedWebSocketsNeverReachTheCommands) {
@@ -162,6 +168,8 @@ TEST_F(LoopbackServerTest, RefusedWebSocketsNeverReachTheCommands) {
   EXPECT_EQ(open_page(foreign_origin, "http://attacker.example", "/ws?token=" + id().token),
             websocket::error::upgrade_declined);
   EXPECT_EQ(open_page(no_token, id().origin(), "/ws"), websocket::error::upgrade_declined);
+  Page other_path;
+  EXPECT_EQ(open_page(other_path, id().origin(), "/?token=" + id().token), websocket::error::upgrade_declined);
 
   wrong_host.ws.next_layer().connect({net::ip::address_v4::loopback(), id().port});
   wrong_host.ws.set_option(websocket::stream_base::decorator(
@@ -232,6 +240,173 @@ TEST_F(LoopbackServerTest, ClosedPageLosesItsPendingResultAndTheServerGoesOn) {
   ASSERT_FALSE(open_page(staying));
   staying.send({{"type", "invoke"}, {"id", 3}, {"command", "stream"}});
   EXPECT_EQ(staying.until_answer(3).back()["value"]["count"], 50);
+}
+
+// A plain TCP connection to the server, for what no well-behaved client sends.
+struct RawClient {
+  net::io_context io;
+  tcp::socket socket{io};
+
+  explicit RawClient(unsigned short port) { socket.connect({net::ip::address_v4::loopback(), port}); }
+  void write(std::string_view bytes) { net::write(socket, net::buffer(bytes)); }
+  // Everything the server sends until it closes the connection or `wait` passes without a byte;
+  // closed tells which.
+  struct Received {
+    std::string bytes;
+    bool closed = false;
+  };
+  Received read_until_closed(std::chrono::milliseconds wait) {
+    Received received;
+    while (true) {
+      pollfd watched{socket.native_handle(), POLLIN, 0};
+      if (::poll(&watched, 1, static_cast<int>(wait.count())) <= 0) return received;
+      char buffer[4096];
+      beast::error_code error;
+      const std::size_t got = socket.read_some(net::buffer(buffer), error);
+      received.bytes.append(buffer, got);
+      if (error) {
+        received.closed = true;
+        return received;
+      }
+    }
+  }
+};
+
+// A client-to-server text frame as RFC 6455 lays it out: FIN and text opcode, the mask bit with a
+// 7- or 16-bit length, the masking key, then the payload XORed with it.
+std::string masked_text_frame(std::string_view payload) {
+  std::string frame{"\x81"};
+  if (payload.size() < 126) {
+    frame.push_back(static_cast<char>(0x80 | payload.size()));
+  } else {
+    frame.push_back(static_cast<char>(0x80 | 126));
+    frame.push_back(static_cast<char>(payload.size() >> 8));
+    frame.push_back(static_cast<char>(payload.size() & 0xFF));
+  }
+  const char key[4] = {0x12, 0x34, 0x56, 0x78};
+  frame.append(key, 4);
+  for (std::size_t i = 0; i < payload.size(); ++i) frame.push_back(static_cast<char>(payload[i] ^ key[i % 4]));
+  return frame;
+}
+
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds within = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+TEST_F(LoopbackServerTest, BytesSentRightAfterTheUpgradeRequestReachTheSocket) {
+  RawClient client(id().port);
+  const std::string request = "GET /ws?token=" + id().token + " HTTP/1.1\r\nHost: " + id().host() +
+                              "\r\nOrigin: " + id().origin() +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+                              "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  // One write: the invoke's frame travels in the same segment as the request.
+  client.write(request + masked_text_frame(R"({"type":"invoke","id":5,"command":"nope"})"));
+  const auto received = client.read_until_closed(std::chrono::milliseconds(2000));
+  EXPECT_EQ(received.bytes.rfind("HTTP/1.1 101", 0), 0u) << received.bytes;
+  EXPECT_NE(received.bytes.find(R"({"type":"reject","id":5,"error":"command nope not found"})"), std::string::npos)
+      << received.bytes;
+}
+
+TEST_F(LoopbackServerTest, UnreadableRequestsGetAStatusAndAClose) {
+  struct Case {
+    const char* what;
+    std::string request;
+    const char* status_line;
+  };
+  const Case cases[] = {
+      {"oversized headers", "GET / HTTP/1.1\r\nHost: " + id().host() + "\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431"},
+      {"oversized body", "GET / HTTP/1.1\r\nHost: " + id().host() + "\r\nContent-Length: 100000\r\n\r\n", "HTTP/1.1 413"},
+      {"malformed request line", "GET\x01/ HTTP/1.1\r\nHost: " + id().host() + "\r\n\r\n", "HTTP/1.1 400"},
+      {"two Host headers", "GET / HTTP/1.1\r\nHost: " + id().host() + "\r\nHost: " + id().host() + "\r\n\r\n",
+       "HTTP/1.1 403"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient client(id().port);
+    client.write(c.request);
+    const auto received = client.read_until_closed(std::chrono::milliseconds(3000));
+    EXPECT_EQ(received.bytes.rfind(c.status_line, 0), 0u) << received.bytes.substr(0, 200);
+    EXPECT_TRUE(received.closed);
+  }
+}
+
+TEST_F(LoopbackServerTest, ASocketThatDoesNotFinishItsRequestIsClosedSoon) {
+  LoopbackLimits limits;
+  limits.request_time = std::chrono::milliseconds(300);
+  start(limits);
+  RawClient slow(id().port);
+  slow.write("GET / HTTP/1.1\r\nHost: ");
+  const auto received = slow.read_until_closed(std::chrono::milliseconds(5000));
+  EXPECT_TRUE(received.closed);
+  EXPECT_TRUE(eventually([&] { return server_->stats().connections == 0; }));
+}
+
+TEST_F(LoopbackServerTest, ConnectionsAndPagesAreCappedAndPagesStillWork) {
+  LoopbackLimits limits;
+  limits.connections = 3;
+  limits.pages = 2;
+  start(limits);
+  Page first, second, third;
+  ASSERT_FALSE(open_page(first));
+  ASSERT_FALSE(open_page(second));
+  EXPECT_EQ(open_page(third), websocket::error::upgrade_declined);
+
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawClient>(id().port));
+  ASSERT_TRUE(eventually([&] { return server_->stats().connections == 3; }));
+  RawClient over(id().port);
+  EXPECT_TRUE(over.read_until_closed(std::chrono::milliseconds(3000)).closed);
+
+  // The pages already open are not affected.
+  first.send({{"type", "invoke"}, {"id", 1}, {"command", "nope"}});
+  EXPECT_EQ(first.receive()["id"], 1);
+  const auto stats = server_->stats();
+  EXPECT_EQ(stats.pages, 2u);
+  EXPECT_EQ(stats.connections, 3u);
+}
+
+TEST_F(LoopbackServerTest, APageThatStopsReadingIsClosedOnceItsQueueIsFull) {
+  LoopbackLimits limits;
+  limits.queued_bytes = std::size_t{1} << 20;
+  start(limits);
+  Page stalled;
+  ASSERT_FALSE(open_page(stalled));
+  ASSERT_TRUE(eventually([&] { return server_->stats().pages == 1; }));
+  const std::string payload = "\"" + std::string(256 * 1024, 'x') + "\"";
+  // Far more than the socket buffers between the two ends can take.
+  for (int i = 0; i < 200 && server_->stats().pages == 1; ++i) backend_.emitter->emit("read-batch", payload);
+  EXPECT_TRUE(eventually([&] {
+    const auto stats = server_->stats();
+    return stats.pages == 0 && stats.queued_bytes == 0;
+  }));
+}
+
+TEST_F(LoopbackServerTest, AClosedPageLeavesThePageListAtOnce) {
+  {
+    Page leaving;
+    ASSERT_FALSE(open_page(leaving));
+    ASSERT_TRUE(eventually([&] { return server_->stats().pages == 1; }));
+    leaving.ws.close(websocket::close_code::going_away);
+  }
+  // No event comes along to tidy the list up.
+  EXPECT_TRUE(eventually([&] { return server_->stats().pages == 0; }));
+}
+
+TEST_F(LoopbackServerTest, ALargeMessageDoesNotKeepItsBufferAfterwards) {
+  Page page;
+  ASSERT_FALSE(open_page(page));
+  page.ws.write(net::buffer(R"({"type":"invoke","id":1,"command":")" + std::string(900 * 1024, 'n') + R"("})"));
+  EXPECT_EQ(page.receive()["id"], 1);
+  page.send({{"type", "invoke"}, {"id", 2}, {"command", "nope"}});
+  EXPECT_EQ(page.receive()["id"], 2);
+  EXPECT_LE(server_->stats().read_buffer_bytes, 64u * 1024);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ ServeEnd serve(const LoopbackAppOptions& options, Resume& address) {
       ended = request;
       stop();
     });
-  });
+  }, options.record_history);
   commands = &app;
   signals.async_wait([&](const boost::system::error_code& error, int) {
     if (!error) stop();

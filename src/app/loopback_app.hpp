@@ -9,6 +9,7 @@ struct LoopbackAppOptions {
   unsigned short port = 0;
   std::optional<std::filesystem::path> image;
   bool open_browser = true;
+  bool record_history = false;  // keep reads of the image in the history too
 };
 
 // Runs until interrupted (SIGINT, SIGTERM) or the front end invokes "exit"; "restart" starts the

@@ -4,8 +4,10 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands/detect_fm.hpp"
+#include "commands/history.hpp"
 #include "commands/locators.hpp"
 #include "commands/read_players.hpp"
 #include "commands/reader_status.hpp"
@@ -19,22 +21,23 @@ constexpr std::string_view kReaderStatus = "reader_status";
 constexpr std::string_view kDetectFm = "detect_fm";
 
 // The whole read on the worker thread that runs it: events go out from here as they arise, and
-// the command is settled exactly once, whatever happens inside.
-void run_read(const std::optional<std::filesystem::path>& image, protocol::EventEmitter& emitter, protocol::Responder& responder) {
+// the command is settled exactly once, whatever happens inside. A read to keep goes into the
+// history after its answer has gone out, so the page never waits for the database.
+void run_read(const std::optional<std::filesystem::path>& image, bool keep, protocol::EventEmitter& emitter,
+              protocol::Responder& responder) {
   std::expected<std::string, std::string> result;
+  std::vector<reader::PlayerRecord> players;
   try {
     const auto locator = commands::make_game_locator(image);
-    result = commands::read_players(*locator, emitter);
+    result = commands::read_players(*locator, emitter, keep ? &players : nullptr);
   } catch (const std::exception& error) {
     result = std::unexpected(std::string("The read stopped unexpectedly: ") + error.what());
   } catch (...) {
     result = std::unexpected(std::string("The read stopped unexpectedly."));
   }
-  if (result) {
-    responder.resolve(std::move(*result));
-  } else {
-    responder.reject(std::move(result.error()));
-  }
+  if (!result) return responder.reject(std::move(result.error()));
+  responder.resolve(std::move(*result));
+  if (keep) commands::record_read(players);
 }
 
 // The two answers that cannot fail: anything going wrong inside them means "not found".
@@ -72,8 +75,9 @@ Dispatcher::~Dispatcher() = default;
 bool Dispatcher::dispatch(std::string_view command, protocol::ResponderPtr responder) {
   if (command == kReadPlayers) {
     // The task owns what it needs, so it may outlive this dispatcher.
-    boost::asio::post(impl_->pool, [image = impl_->options.image, emitter = impl_->emitter,
-                                    responder = std::move(responder)] { run_read(image, *emitter, *responder); });
+    const bool keep = !impl_->options.image || impl_->options.record_history;
+    boost::asio::post(impl_->pool, [image = impl_->options.image, keep, emitter = impl_->emitter,
+                                    responder = std::move(responder)] { run_read(image, keep, *emitter, *responder); });
     return true;
   }
   if (command == kReaderStatus) {

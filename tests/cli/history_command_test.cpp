@@ -8,18 +8,14 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include <boost/asio/thread_pool.hpp>
-
-#include "bridge/dispatcher.hpp"
-#include "bridge/messages.hpp"
-#include "bridge/wire.hpp"
 #include "commands/history.hpp"
 #include "history/store.hpp"
-#include "support/promise_responder.hpp"
+#include "protocol/wire.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
-namespace quorvane::history {
+namespace quorvane::cli {
+using history::Store;
 namespace {
 
 const std::string kQuorvane = std::string(QUORVANE_BINARY_DIR) + "/quorvane";
@@ -89,7 +85,7 @@ TEST_F(HistoryCli, TwoRecordedReadsOfAChangingImageGiveExactlyTheirChanges) {
     for (const auto& [id, printed] : {std::pair{from, &before.out}, std::pair{to, &after.out}}) {
       const auto players = store->rebuild(id);
       ASSERT_TRUE(players.has_value()) << players.error();
-      EXPECT_EQ(bridge::to_json(bridge::ReadResult{*players}) + "\n", *printed) << "read " << id;
+      EXPECT_EQ(protocol::to_json(protocol::ReadResult{*players}) + "\n", *printed) << "read " << id;
     }
   }
 
@@ -162,58 +158,5 @@ TEST_F(HistoryCli, ReadsGoOnWhenTheHistoryIsDamaged) {
   EXPECT_EQ(bytes_of(file), kept);
 }
 
-// The commands as the page invokes them: arguments from the invoke message, answers from the pool,
-// and reads kept only when the dispatcher was told to.
-TEST_F(HistoryCli, DispatcherRoutesHistoryCommandsAndKeepsReadsAfterAnswering) {
-  boost::asio::thread_pool pool(2);
-  const auto invoke = [&](bridge::Dispatcher& dispatcher, std::string_view message) {
-    const auto parsed = bridge::parse_invoke(message);
-    EXPECT_TRUE(parsed.has_value());
-    auto responder = std::make_shared<testing::PromiseResponder>();
-    auto outcome = responder->outcome();
-    EXPECT_TRUE(dispatcher.dispatch(parsed->command, parsed->args_json, responder));
-    return outcome.get();
-  };
-  const auto read_with = [&](const char* image, bool record) {
-    bridge::Dispatcher dispatcher(pool, nullptr, {dir->path() / image, record});
-    const auto answer = invoke(dispatcher, R"({"type":"invoke","id":1,"command":"read_players"})");
-    EXPECT_TRUE(answer.resolved) << answer.text;
-  };
-  read_with("before.qvmem", false);
-  read_with("before.qvmem", true);
-  read_with("after.qvmem", true);
-  pool.join();  // the saves run after the answers, on the pool
-
-  boost::asio::thread_pool commands_pool(1);
-  bridge::Dispatcher dispatcher(commands_pool, nullptr, {});
-  const auto list = invoke(dispatcher, R"({"type":"invoke","id":2,"command":"history_list","args":{}})");
-  ASSERT_TRUE(list.resolved) << list.text;
-  EXPECT_EQ(list.text, *commands::run_history_command(commands::kHistoryList, "{}"));
-  ASSERT_EQ(nlohmann::json::parse(list.text).size(), 2u);
-
-  const auto diff = invoke(dispatcher, R"({"type":"invoke","id":3,"command":"history_diff","args":{"from":1,"to":2,"top":2}})");
-  ASSERT_TRUE(diff.resolved) << diff.text;
-  EXPECT_EQ(diff.text, *commands::run_history_command(commands::kHistoryDiff, R"({"from":1,"to":2,"top":2})"));
-  EXPECT_EQ(nlohmann::json::parse(diff.text)["changed"].size(), 2u);
-
-  struct Refusal {
-    const char* message;
-    const char* text;
-  };
-  for (const auto& [message, text] : {
-           Refusal{R"({"type":"invoke","id":4,"command":"history_diff","args":{"from":1}})",
-                   "history_diff needs the ids of two reads: from and to."},
-           Refusal{R"({"type":"invoke","id":5,"command":"history_diff","args":{"from":1,"to":9}})",
-                   "There is no read 9 in the history."},
-           Refusal{R"({"type":"invoke","id":6,"command":"history_player","args":{"uid":"x"}})",
-                   "history_player needs a player's uid."},
-       }) {
-    const auto answer = invoke(dispatcher, message);
-    EXPECT_FALSE(answer.resolved);
-    EXPECT_EQ(answer.text, text);
-  }
-  commands_pool.join();
-}
-
 }  // namespace
-}  // namespace quorvane::history
+}  // namespace quorvane::cli

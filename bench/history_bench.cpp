@@ -69,7 +69,7 @@ void must(bool ok, const char* what) {
 double baseline_insert(const fs::path& dir) {
   const auto file = dir / "baseline.sqlite";
   sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
+  sqlite3_open(file.string().c_str(), &db);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB)",
                nullptr, nullptr, nullptr);
   std::vector<unsigned char> blob(110, 7);
@@ -89,6 +89,21 @@ double baseline_insert(const fs::path& dir) {
   sqlite3_close(db);
   fs::remove(file);
   return t;
+}
+
+// The database's size as a reader of the file sees it, log included: its pages times their size.
+std::uintmax_t settled_size(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.string().c_str(), &db);
+  std::uintmax_t bytes = 1;
+  for (const char* pragma : {"PRAGMA page_count", "PRAGMA page_size"}) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW) bytes *= static_cast<std::uintmax_t>(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return bytes;
 }
 
 void line(const char* label, double value_ms, double baseline_ms, double goal_ms) {
@@ -115,13 +130,13 @@ int main() {
       first_save.push_back(seconds_of([&] { must(store.save(first, 1).has_value(), "first save"); }));
       a = store.list()->front().id;
     }
-    const auto size_after_first = fs::file_size(file);  // the last connection folded the log in
+    const auto size_after_first = settled_size(file);
     {
       auto store = open_store(file);
       second_save.push_back(seconds_of([&] { must(store.save(second, 2).has_value(), "second save"); }));
       b = store.list()->front().id;
     }
-    growth.push_back(static_cast<double>(fs::file_size(file) - size_after_first));
+    growth.push_back(static_cast<double>(settled_size(file) - size_after_first));
     auto store = open_store(file);
     diffs.push_back(seconds_of([&] {
       const auto diff = store.diff(a, b);
@@ -138,12 +153,16 @@ int main() {
   std::size_t points = 0;
   std::uintmax_t size_after_one = 0;
   {
-    auto store = open_store(file);
     auto players = first;
-    for (int n = 0; n < 20; ++n) {
-      must(store.save(players, n).has_value(), "save of twenty");
-      if (n == 0) size_after_one = fs::file_size(file) + fs::file_size(file.string() + "-wal");
+    {
+      auto store = open_store(file);
+      must(store.save(players, 0).has_value(), "save of twenty");
+    }
+    size_after_one = settled_size(file);
+    auto store = open_store(file);
+    for (int n = 1; n < 20; ++n) {
       players = testing::develop(players, 50 + static_cast<std::size_t>(n), 2026);
+      must(store.save(players, n).has_value(), "save of twenty");
     }
     series_seconds = seconds_of([&] {
       for (int i = 0; i < kUids; ++i) {
@@ -154,7 +173,7 @@ int main() {
       }
     }) / kUids;
   }
-  const auto twenty_size = fs::file_size(file);
+  const auto twenty_size = settled_size(file);
   fs::remove_all(dir);
 
   const double base_ms = median(base) * 1e3;

@@ -101,7 +101,10 @@ class Connection {
   static std::expected<Connection, std::string> open(const std::filesystem::path& file, bool read_only) {
     Connection connection;
     const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(file.string().c_str(), &connection.db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    // SQLite takes UTF-8 file names on every platform.
+    const auto name = file.u8string();
+    const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &connection.db_,
+                                   flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string text = connection.db_ ? sqlite3_errmsg(connection.db_) : sqlite3_errstr(rc);
       return std::unexpected(std::move(text));

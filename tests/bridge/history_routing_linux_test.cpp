@@ -1,4 +1,4 @@
-// The history as a page reaches it: the history commands through the app's handlers with the
+// (Linux: the data folder is set with setenv.) The history as a page reaches it: the history commands through the app's handlers with the
 // invoke's arguments, and reads kept only after their answer and only when they are to be kept.
 #include <gtest/gtest.h>
 #include <stdlib.h>

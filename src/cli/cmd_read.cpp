@@ -16,7 +16,7 @@
 namespace quorvane::cli {
 namespace {
 
-constexpr const char* kUsage = "usage: quorvane read [--image FILE [--record-history]] [--events]\n";
+constexpr const char* kUsage = "usage: quorvane read [--image FILE] [--events] [--record-history]\n";
 
 // Writes each event as one line, as it happens, so a caller piping the output sees progress live.
 class LineEmitter final : public protocol::EventEmitter {

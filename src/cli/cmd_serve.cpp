@@ -11,7 +11,7 @@ namespace quorvane::cli {
 namespace {
 
 int usage(const std::string& problem) {
-  std::fprintf(stderr, "quorvane serve: %s\nusage: quorvane serve [--port N] [--image FILE [--record-history]] [--no-open]\n",
+  std::fprintf(stderr, "quorvane serve: %s\nusage: quorvane serve [--port N] [--image FILE] [--no-open] [--record-history]\n",
                problem.c_str());
   return 2;
 }

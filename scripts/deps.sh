@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config make git
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev libbrotli-dev libcurl4-openssl-dev libsodium-dev
+  libsqlite3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   chromium xvfb xauth xdg-utils minisign dpkg-dev
 )

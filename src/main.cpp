@@ -10,7 +10,10 @@ int main(int argc, char** argv) {
   using namespace quorvane;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const auto serve = [](const cli::ServeOptions& options) {
-    return app::run_loopback_app({.port = options.port, .image = options.image, .open_browser = options.open_browser});
+    return app::run_loopback_app({.port = options.port,
+                                  .image = options.image,
+                                  .open_browser = options.open_browser,
+                                  .record_history = options.record_history});
   };
   if (const auto status = cli::run(args, serve)) return *status;
   return app::run_app(args);

@@ -19,7 +19,7 @@ import { loadShortlist, saveShortlist } from "./shortlist.ts";
 import { loadColumnChoice, saveColumnChoice, type ExtraColumnKey } from "./columns.ts";
 import { browserStorage, toggledEntry, type StorageLookup } from "./userData.ts";
 
-export type View = "player" | "team" | "nation";
+export type View = "player" | "team" | "nation" | "progress";
 export type ConnState = "idle" | "connecting" | "connected" | "no-game" | "error";
 
 export interface ReadProgress {

@@ -16,11 +16,11 @@ const chromiumPath = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 export const scratch = mkdtempSync(join(tmpdir(), "quorvane-e2e-"));
 process.on("exit", () => rmSync(scratch, { recursive: true, force: true }));
 
-export function makeImage(players: number, seed: number): string {
-  const path = join(scratch, `players-${players}-${seed}.qvmem`);
+export function makeImage(players: number, seed: number, extra: string[] = []): string {
+  const path = join(scratch, `players-${players}-${seed}${extra.join("")}.qvmem`);
   const made = spawnSync(
     join(buildDir, "quorvane-mkimage"),
-    ["--players", String(players), "--seed", String(seed), "-o", path],
+    ["--players", String(players), "--seed", String(seed), ...extra, "-o", path],
     { encoding: "utf8" },
   );
   if (made.status !== 0) throw new Error(`quorvane-mkimage failed: ${made.stderr}`);

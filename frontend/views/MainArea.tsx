@@ -5,6 +5,7 @@ import { mainAreaKind, readFailedText } from "./mainArea.ts";
 import { NotRunningScreen } from "./NotRunningScreen.tsx";
 import { PlayerProfile } from "./PlayerProfile.tsx";
 import { PlayerTable } from "./PlayerTable.tsx";
+import { ProgressView } from "./ProgressView.tsx";
 import { ScoutBoard } from "./ScoutBoard.tsx";
 import { StartupScreen } from "./StartupScreen.tsx";
 import { useAppStore } from "./useAppStore.ts";
@@ -31,6 +32,8 @@ export function MainArea() {
       return <ScoutBoardView />;
     case "player":
       return <PlayerView />;
+    case "progress":
+      return <ProgressView />;
     case "table":
       return <PlayerTable />;
   }

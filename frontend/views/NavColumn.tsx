@@ -7,6 +7,7 @@ const views: readonly { view: View; label: string; disabled?: boolean }[] = [
   { view: "player", label: "Player" },
   { view: "team", label: "Team" },
   { view: "nation", label: "Nation", disabled: true },
+  { view: "progress", label: "Progress" },
 ];
 
 export function NavColumn() {

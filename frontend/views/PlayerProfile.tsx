@@ -7,6 +7,7 @@ import type { KnowledgeMap, Player, PlayerSource } from "../data/player.ts";
 import { exactKnowledge } from "../data/player.ts";
 import { useAppStore } from "./useAppStore.ts";
 import { AttributeGrid } from "./AttributeGrid.tsx";
+import { DevelopmentChart } from "./DevelopmentChart.tsx";
 import { PlayerColumn } from "./PlayerColumn.tsx";
 import { ProfileHeading } from "./ProfileHeading.tsx";
 import { RoleFitList } from "./RoleFitList.tsx";
@@ -105,6 +106,7 @@ export function PlayerProfile() {
           inPossession={ipRole?.contributions ?? null}
           outOfPossession={oopRole?.contributions ?? null}
         />
+        <DevelopmentChart uid={player.uid} />
       </article>
     </div>
   );

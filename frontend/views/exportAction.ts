@@ -67,7 +67,8 @@ export function reportText(state: AppStore, format: ExportFormat): string {
     players: visiblePlayers(state),
     reader: sourceFor(state),
     mode: state.mode,
-    view: state.view,
+    // The Progress view lists the kept reads, not players: its export is the table's.
+    view: state.view === "progress" ? "team" : state.view,
     currency: state.currency,
     format,
   });

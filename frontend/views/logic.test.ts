@@ -100,6 +100,10 @@ describe("main area", () => {
     [{ view: "player" }, "player"],
     [{ view: "team" }, "table"],
     [{ view: "nation" }, "table"],
+    [{ view: "progress" }, "progress"],
+    [{ view: "progress", mode: "moneyball" }, "progress"],
+    [{ view: "progress", connState: "no-game" }, "progress"],
+    [{ view: "progress", players: [] }, "progress"],
     [{ connState: "idle" }, "table"],
   ] as [Partial<AppStore>, string][])("%j shows %s", (change, kind) => {
     expect(mainAreaKind({ ...base, ...change })).toBe(kind);

@@ -3,12 +3,14 @@
 import type { AppStore } from "../data/store.ts";
 
 export type MainAreaKind =
-  "startup" | "no-game" | "error" | "no-players" | "scout-board" | "player" | "table";
+  "startup" | "no-game" | "error" | "no-players" | "scout-board" | "player" | "progress" | "table";
 
 export type MainAreaInputs = Pick<AppStore, "connState" | "players" | "mode" | "view">;
 
 export function mainAreaKind(state: MainAreaInputs): MainAreaKind {
   if (state.connState === "connecting") return "startup";
+  // The kept reads are there whether or not the game is: Progress never waits for it.
+  if (state.view === "progress") return "progress";
   if (state.connState === "no-game") return "no-game";
   if (state.connState === "error") return "error";
   if (state.players.length === 0) return "no-players";

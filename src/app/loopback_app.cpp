@@ -133,7 +133,7 @@ ServeEnd serve(const LoopbackAppOptions& options, Resume& address) {
       if (request == bridge::EndRequest::restart) address.socket = server.release_listener();
       stop();
     });
-  });
+  }, options.record_history);
   commands = &app;
   signals.async_wait([&](const boost::system::error_code& error, int) {
     if (!error) stop();

@@ -10,6 +10,7 @@ struct LoopbackAppOptions {
   std::optional<unsigned short> port;
   std::optional<std::filesystem::path> image;
   bool open_browser = true;
+  bool record_history = false;  // keep reads of the image in the history too
 };
 
 // Runs until interrupted (SIGINT, SIGTERM) or the front end invokes "exit"; "restart" starts the

@@ -1,7 +1,7 @@
 #pragma once
 // Everything the front end may invoke, whichever transport carries it: the process service's
 // "restart" and "exit", the update service's "update_check" and "update_download_and_install",
-// then the three back-end commands of the dispatcher.
+// the history commands, then the three back-end commands of the dispatcher.
 #include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <functional>
@@ -18,8 +18,9 @@ namespace quorvane::bridge {
 class AppCommands {
  public:
   // end_loop asks the transport to end its event loop (exit or restart).
+  // record_history: reads of the image are kept in the history too.
   AppCommands(std::shared_ptr<protocol::EventEmitter> emitter, std::optional<std::filesystem::path> image,
-              std::function<void(EndRequest)> end_loop);
+              std::function<void(EndRequest)> end_loop, bool record_history = false);
   // Waits for reads still running; their answers go nowhere.
   ~AppCommands();
   AppCommands(const AppCommands&) = delete;

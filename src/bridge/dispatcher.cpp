@@ -3,11 +3,12 @@
 #include <boost/asio/post.hpp>
 #include <exception>
 #include <mutex>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands/detect_fm.hpp"
+#include "commands/history.hpp"
 #include "commands/locators.hpp"
 #include "commands/read_players.hpp"
 #include "commands/reader_status.hpp"
@@ -21,13 +22,15 @@ constexpr std::string_view kReaderStatus = "reader_status";
 constexpr std::string_view kDetectFm = "detect_fm";
 
 // The whole read on the worker thread that runs it: events go out from here as they arise, and
-// it ends with a result or a failure text, whatever happens inside.
+// it ends with a result or a failure text, whatever happens inside. With `kept` it also hands back
+// the decoded players, for the history.
 std::expected<std::string, std::string> run_read(const std::optional<std::filesystem::path>& image,
-                                                 protocol::EventEmitter& emitter) {
+                                                 protocol::EventEmitter& emitter,
+                                                 std::vector<reader::PlayerRecord>* kept) {
   std::expected<std::string, std::string> result;
   try {
     const auto locator = commands::make_game_locator(image);
-    result = commands::read_players(*locator, emitter);
+    result = commands::read_players(*locator, emitter, kept);
   } catch (const std::exception& error) {
     result = std::unexpected(std::string("The read stopped unexpectedly: ") + error.what());
   } catch (...) {
@@ -95,9 +98,13 @@ bool Dispatcher::dispatch(std::string_view command, protocol::ResponderPtr respo
       if (impl_->read->running) return true;
       impl_->read->running = true;
     }
-    // The task owns what it needs, so it may outlive this dispatcher.
-    boost::asio::post(impl_->pool, [image = impl_->options.image, emitter = impl_->emitter, read = impl_->read] {
-      auto result = run_read(image, *emitter);
+    // The task owns what it needs, so it may outlive this dispatcher. A read to keep goes into
+    // the history after its answer has gone out, so no page waits for the database.
+    const bool keep = !impl_->options.image || impl_->options.record_history;
+    boost::asio::post(impl_->pool, [image = impl_->options.image, keep, emitter = impl_->emitter, read = impl_->read] {
+      std::vector<reader::PlayerRecord> players;
+      auto result = run_read(image, *emitter, keep ? &players : nullptr);
+      const bool succeeded = result.has_value();
       std::vector<protocol::ResponderPtr> waiting;
       {
         const std::lock_guard lock(read->mutex);
@@ -105,6 +112,7 @@ bool Dispatcher::dispatch(std::string_view command, protocol::ResponderPtr respo
         read->running = false;
       }
       settle(waiting, std::move(result));
+      if (keep && succeeded) commands::record_read(players);
     });
     return true;
   }

@@ -13,6 +13,8 @@ namespace quorvane::bridge {
 struct DispatcherOptions {
   // Read this memory image instead of the running game.
   std::optional<std::filesystem::path> image;
+  // Keep reads of the image in the history too (reads of the game always are).
+  bool record_history = false;
 };
 
 // Routes the three back-end commands. read_players goes to the pool as one task (one at a time: a

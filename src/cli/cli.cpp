@@ -7,12 +7,13 @@ namespace quorvane::cli {
 
 std::optional<int> run(std::span<const std::string_view> args, const ServeApp& serve) {
   using Handler = int (*)(std::span<const std::string_view>);
-  static constexpr std::array<std::pair<std::string_view, Handler>, 5> kCommands{{
+  static constexpr std::array<std::pair<std::string_view, Handler>, 6> kCommands{{
       {"read", cmd_read},
       {"status", cmd_status},
       {"detect", cmd_detect},
       {"dump", cmd_dump},
       {"update", cmd_update},
+      {"history", cmd_history},
   }};
   if (args.empty()) return std::nullopt;
   if (args[0] == "serve") return cmd_serve(args.subspan(1), serve);

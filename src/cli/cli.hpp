@@ -12,6 +12,7 @@ struct ServeOptions {
   std::optional<unsigned short> port;  // nothing: the app's own default
   std::optional<std::filesystem::path> image;
   bool open_browser = true;
+  bool record_history = false;
 };
 using ServeApp = std::function<int(const ServeOptions&)>;
 
@@ -23,6 +24,7 @@ int cmd_detect(std::span<const std::string_view> args);
 int cmd_dump(std::span<const std::string_view> args);
 int cmd_serve(std::span<const std::string_view> args, const ServeApp& serve);
 int cmd_update(std::span<const std::string_view> args);
+int cmd_history(std::span<const std::string_view> args);
 
 // Runs the sub-command named by args[0] and gives its exit status; nothing when args[0] names
 // none, so the caller can open the application instead.

@@ -2,11 +2,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/emitter.hpp"
 #include "protocol/wire.hpp"
 #include "base/args.hpp"
 #include "cli/cli.hpp"
+#include "commands/history.hpp"
 #include "commands/locators.hpp"
 #include "commands/read_players.hpp"
 #include "platform/process.hpp"
@@ -14,7 +16,7 @@
 namespace quorvane::cli {
 namespace {
 
-constexpr const char* kUsage = "usage: quorvane read [--image FILE] [--events]\n";
+constexpr const char* kUsage = "usage: quorvane read [--image FILE] [--events] [--record-history]\n";
 
 // Writes each event as one line, as it happens, so a caller piping the output sees progress live.
 class LineEmitter final : public protocol::EventEmitter {
@@ -36,10 +38,13 @@ class LineEmitter final : public protocol::EventEmitter {
 int cmd_read(std::span<const std::string_view> args) {
   std::optional<std::filesystem::path> image;
   bool events = false;
+  bool record_history = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--events") {
       events = true;
+    } else if (arg == "--record-history") {
+      record_history = true;
     } else if (const auto file = base::option_value(args, i, "--image")) {
       if (file->empty()) {
         std::fprintf(stderr, "quorvane read: --image needs a file\n%s", kUsage);
@@ -57,7 +62,12 @@ int cmd_read(std::span<const std::string_view> args) {
   const auto locator = commands::make_game_locator(image);
   LineEmitter lines;
   protocol::SilentEmitter silent;
-  const auto result = commands::read_players(*locator, events ? static_cast<protocol::EventEmitter&>(lines) : silent);
+  // Reads of the game are kept in the history; reads of images only when asked, so tests and the
+  // demo leave a user's history alone.
+  const bool keep = !image || record_history;
+  std::vector<reader::PlayerRecord> players;
+  const auto result = commands::read_players(*locator, events ? static_cast<protocol::EventEmitter&>(lines) : silent,
+                                             keep ? &players : nullptr);
   if (!result) {
     std::fprintf(stderr, "%s\n", result.error().c_str());
     return 1;
@@ -68,6 +78,7 @@ int cmd_read(std::span<const std::string_view> args) {
     std::perror("quorvane read: writing the result");
     return 1;
   }
+  if (keep) commands::record_read(players);
   return 0;
 }
 

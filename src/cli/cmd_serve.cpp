@@ -11,7 +11,7 @@ namespace quorvane::cli {
 namespace {
 
 int usage(const std::string& problem) {
-  std::fprintf(stderr, "quorvane serve: %s\nusage: quorvane serve [--port N] [--image FILE] [--no-open]\n",
+  std::fprintf(stderr, "quorvane serve: %s\nusage: quorvane serve [--port N] [--image FILE] [--no-open] [--record-history]\n",
                problem.c_str());
   return 2;
 }
@@ -24,6 +24,8 @@ int cmd_serve(std::span<const std::string_view> args, const ServeApp& serve) {
     const std::string_view arg = args[i];
     if (arg == "--no-open") {
       options.open_browser = false;
+    } else if (arg == "--record-history") {
+      options.record_history = true;
     } else if (const auto image = base::option_value(args, i, "--image")) {
       if (image->empty()) return usage("--image needs a value");
       options.image = std::filesystem::path{*image};

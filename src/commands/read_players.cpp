@@ -18,7 +18,8 @@ void ReadEvents::batch(std::span<const reader::PlayerRecord> players) {
   emitter_.emit(protocol::kReadBatchEvent, payload_);
 }
 
-std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter) {
+std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter,
+                                                     std::vector<reader::PlayerRecord>* players_out) {
   emitter.emit(protocol::kReadProgressEvent, protocol::to_json(protocol::ReadProgress{protocol::kPhaseScanning, 0, 0}));
   const auto pid = locator.find();
   if (!pid) return std::unexpected(std::string(kNotRunningText));
@@ -26,10 +27,12 @@ std::expected<std::string, std::string> read_players(GameLocator& locator, proto
   if (!source) return std::unexpected(std::move(source.error()));
 
   ReadEvents events(emitter);
-  const auto players = reader::run_read_loop(**source, kKnownPlayer, events);
+  auto players = reader::run_read_loop(**source, kKnownPlayer, events);
   emitter.emit(protocol::kReadDoneEvent, "null");
   source->reset();  // closes the game handle before the answer goes out
-  return protocol::to_json(protocol::ReadResult{players});
+  auto result = protocol::to_json(protocol::ReadResult{players});
+  if (players_out) *players_out = std::move(players);
+  return result;
 }
 
 }  // namespace quorvane::commands

@@ -3,6 +3,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "commands/game_locator.hpp"
 #include "protocol/emitter.hpp"
@@ -26,7 +27,9 @@ class ReadEvents final : public reader::ReadSink {
 };
 
 // One whole read: the "scanning" progress, find and open the game, the read loop with its events,
-// read-done. Gives the ReadResult JSON, or the failure text of the command.
-std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter);
+// read-done. Gives the ReadResult JSON, or the failure text of the command. When players is given,
+// it receives the result's records as well (for the history, kept after the answer has gone out).
+std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter,
+                                                     std::vector<reader::PlayerRecord>* players = nullptr);
 
 }  // namespace quorvane::commands

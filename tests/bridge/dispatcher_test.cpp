@@ -19,6 +19,7 @@
 #include "support/memory_fixture.hpp"
 #include "support/memory_image.hpp"
 #include "support/player_array.hpp"
+#include "support/promise_responder.hpp"
 #include "support/recording_emitter.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,28 +28,8 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-struct Outcome {
-  bool resolved = false;
-  std::string text;  // the result JSON or the failure text
-  std::thread::id thread;
-};
-
-// Settles a future, so a test can wait for a command that completes on another thread.
-class PromiseResponder final : public protocol::Responder {
- public:
-  std::future<Outcome> outcome() { return promise_.get_future(); }
-  void resolve(std::string result_json) override { settle({true, std::move(result_json), std::this_thread::get_id()}); }
-  void reject(std::string failure_text) override { settle({false, std::move(failure_text), std::this_thread::get_id()}); }
-  int settled() const { return settled_; }
-
- private:
-  void settle(Outcome outcome) {
-    ++settled_;
-    promise_.set_value(std::move(outcome));
-  }
-  std::promise<Outcome> promise_;
-  std::atomic<int> settled_ = 0;
-};
+using testing::Outcome;
+using testing::PromiseResponder;
 
 // Events may come from a pool thread; this keeps them in order behind a lock.
 class LockedEmitter final : public protocol::EventEmitter {

@@ -52,6 +52,9 @@ constexpr const char* kUsage =
     "  --no-decoys           no decoy runs and no anchor-shaped noise\n"
     "  --filler-mib M        put M MiB of memory shaped like a running game's (zero pages, blocks\n"
     "                        of small integers, pointers, random bytes) before the array\n"
+    "  --develop N           every N-th player a little better (CA +5, value +10 %, Pace and\n"
+    "                        Finishing +1): with the same seed and options otherwise, the image\n"
+    "                        of a later read of the same save\n"
     "  -h, --help            this text\n";
 
 struct Options {
@@ -65,6 +68,7 @@ struct Options {
   std::uint64_t size_mib = 0;
   std::uint64_t filler_mib = 0;
   bool decoys = true;
+  std::uint32_t develop = 0;
 };
 
 template <class T>
@@ -113,6 +117,8 @@ std::optional<Options> parse_options(int argc, char** argv, int& status) {
       ok = parse_number(value, options.seed);
     } else if (arg == "--year") {
       ok = parse_number(value, options.year);
+    } else if (arg == "--develop") {
+      ok = parse_number(value, options.develop);
     } else if (arg == "--size-mib") {
       ok = parse_number(value, options.size_mib) && options.size_mib <= 1024 * 1024;
     } else if (arg == "--filler-mib") {
@@ -286,6 +292,25 @@ class Builder {
  private:
   Region unreadable(std::uint64_t size) { return Region{{0, size, true}, {}, false, 0}; }
 
+  // A later read of the same save: the chosen players grew. Draws no random numbers, so everything
+  // else in the image stays as the same seed made it.
+  void develop_players() {
+    if (options_.develop == 0) return;
+    std::uint32_t nth = 0;
+    for (auto& person : people_) {
+      auto& e = person.element;
+      const bool player = std::any_of(e.positions.begin(), e.positions.end(), [](std::uint8_t p) { return p != 0; });
+      if (!player || nth++ % options_.develop != 0) continue;
+      e.ca = static_cast<std::uint16_t>(std::min(e.ca + 5, 200));
+      e.value += e.value / 10;
+      for (const auto& attribute : fixtures::kAttributeBytes) {
+        if (attribute.name != "Pace" && attribute.name != "Finishing") continue;
+        auto& raw = e.attribute_block[attribute.block_offset];
+        raw = static_cast<std::uint8_t>(std::min(raw + 5, 100));
+      }
+    }
+  }
+
   std::uint32_t fresh_uid() {
     for (;;) {
       const auto uid = static_cast<std::uint32_t>(random_.between(1, kMaxUid));
@@ -378,6 +403,7 @@ class Builder {
     }
     summary.accepted = options_.players;
     summary.elements = people_.size();
+    develop_players();
 
     // A few names that cannot be read.
     for (auto& person : people_) {

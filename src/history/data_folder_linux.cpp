@@ -1,0 +1,16 @@
+#include <cstdlib>
+
+#include "history/data_folder.hpp"
+
+namespace quorvane::history {
+
+std::optional<std::filesystem::path> platform_data_folder() {
+  // The base directory specification: a relative XDG_DATA_HOME is invalid and ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "quorvane";
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local" / "share" / "quorvane";
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvane::history

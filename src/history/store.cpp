@@ -1,0 +1,670 @@
+#include "history/store.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "history/codec.hpp"
+#include "history/sqlite.hpp"
+
+namespace quorvane::history {
+
+namespace {
+
+// "QVHS": marks the file as ours, so a stranger's SQLite file is never taken over.
+constexpr std::int64_t kApplicationId = 0x51564853;
+constexpr int kBusyTimeoutMs = 15000;
+
+// Each entry brings a database of schema version i to version i + 1.
+constexpr std::array<const char*, kSchemaVersion> kMigrations{
+    R"sql(
+CREATE TABLE name_lists(id INTEGER PRIMARY KEY, names TEXT NOT NULL UNIQUE);
+CREATE TABLE reads(id INTEGER PRIMARY KEY AUTOINCREMENT, taken_at INTEGER NOT NULL, save_key INTEGER NOT NULL,
+                   year INTEGER NOT NULL, count INTEGER NOT NULL);
+CREATE INDEX reads_by_save ON reads(save_key, id);
+-- A version of one player's record, present in every read of its save line from from_read up to,
+-- not including, until_read (open while it is the player's current record).
+CREATE TABLE versions(save_key INTEGER NOT NULL, uid INTEGER NOT NULL, from_read INTEGER NOT NULL,
+                      until_read INTEGER, data BLOB NOT NULL, PRIMARY KEY(save_key, uid, from_read)) WITHOUT ROWID;
+)sql",
+};
+
+std::string off_text(const std::filesystem::path& file, std::string_view why, std::string_view what_to_do) {
+  std::string text = "History is off: the history database ";
+  text += file.string();
+  text += ' ';
+  text += why;
+  text += ". It was left as it is; ";
+  text += what_to_do;
+  text += " Reads go on as usual.";
+  return text;
+}
+
+std::string damaged_text(const std::filesystem::path& file) {
+  return off_text(file, "is damaged or is not a Quorvane history file",
+                  "move it aside (or delete it) to start a new history.");
+}
+
+// The main file must hold at least as many pages as its header claims; a shorter file was cut off.
+bool looks_truncated(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<unsigned char, 100> header{};
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return true;
+  static constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+  if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) return true;
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t{header[at]} << 24 | std::uint32_t{header[at + 1]} << 16 | std::uint32_t{header[at + 2]} << 8 |
+           std::uint32_t{header[at + 3]};
+  };
+  std::uint64_t page_size = std::uint32_t{header[16]} << 8 | header[17];
+  if (page_size == 1) page_size = 65536;
+  const bool count_valid = be32(24) == be32(92);
+  const auto size = std::filesystem::file_size(file);
+  return count_valid && std::uint64_t{be32(28)} * page_size > size;
+}
+
+template <class T>
+std::expected<T, std::string> fail(std::string text) {
+  return std::unexpected(std::move(text));
+}
+
+std::string cannot_open_text(const std::filesystem::path& file, std::string_view why) {
+  return "History is off: the history database " + file.string() + " cannot be opened (" + std::string(why) +
+         "). Reads go on as usual.";
+}
+
+// Whether an open database is ours and of a schema this program knows; gives its schema version
+// (0 for a fresh, empty file).
+std::expected<std::int64_t, std::string> validate(const Connection& db, const std::filesystem::path& file, bool existed) {
+  const auto app_id = db.value("PRAGMA application_id");
+  const auto version = db.value("PRAGMA user_version");
+  const auto tables = db.value("SELECT count(*) FROM sqlite_master");
+  if (!app_id || !version || !tables) return fail<std::int64_t>(damaged_text(file));
+  if (*app_id != kApplicationId && (*tables > 0 || *version != 0)) return fail<std::int64_t>(damaged_text(file));
+  if (*version > kSchemaVersion) {
+    return fail<std::int64_t>(off_text(
+        file, "was written by a newer version of Quorvane (schema " + std::to_string(*version) + ")", "update Quorvane to use it."));
+  }
+  if (existed) {
+    auto check = db.prepare("PRAGMA quick_check(1)");
+    const bool ok = check && check->step() && check->text(0) == "ok";
+    if (!ok) return fail<std::int64_t>(damaged_text(file));
+  }
+  return *version;
+}
+
+}  // namespace
+
+std::expected<DatabaseCheck, std::string> check_database(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return DatabaseCheck{.absent = true};
+  const bool existed = std::filesystem::file_size(file, ec) > 0;
+  if (existed && looks_truncated(file)) return std::unexpected(damaged_text(file));
+  auto db = Connection::open(file, true);
+  if (!db) return std::unexpected(cannot_open_text(file, db.error()));
+  sqlite3_busy_timeout(db->handle(), kBusyTimeoutMs);
+  auto version = validate(*db, file, existed);
+  if (!version) return std::unexpected(version.error());
+  DatabaseCheck check{.absent = false, .schema = static_cast<int>(*version), .reads = 0};
+  if (*version > 0) {
+    auto reads = db->value("SELECT count(*) FROM reads");
+    if (!reads) return std::unexpected(damaged_text(file));
+    check.reads = static_cast<std::uint64_t>(*reads);
+  }
+  return check;
+}
+
+std::string no_such_read_text(std::int64_t read_id) {
+  return "There is no read " + std::to_string(read_id) + " in the history.";
+}
+
+struct Store::Impl {
+  Connection db;
+  mutable std::unordered_map<std::uint32_t, NameListPtr> lists_by_id;
+  std::unordered_map<const reader::ByteMap::Names*, std::uint32_t> ids_by_list;  // lists seen in this process
+
+  // A transaction that rolls back unless committed.
+  class Transaction {
+   public:
+    explicit Transaction(const Connection& db) : db_(db) {}
+    ~Transaction() {
+      if (open_) (void)db_.exec("ROLLBACK");
+    }
+    std::expected<void, std::string> begin(bool write) {
+      auto started = db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+      open_ = started.has_value();
+      return started;
+    }
+    std::expected<void, std::string> commit() {
+      auto done = db_.exec("COMMIT");
+      if (done) open_ = false;
+      return done;
+    }
+
+   private:
+    const Connection& db_;
+    bool open_ = false;
+  };
+
+  std::expected<std::uint32_t, std::string> list_id(const NameListPtr& names) {
+    if (!names || names->empty()) return 0u;
+    if (const auto at = ids_by_list.find(names.get()); at != ids_by_list.end()) return at->second;
+    std::string joined;
+    for (const auto& name : *names) {
+      joined += name;
+      joined += '\n';
+    }
+    auto find = db.prepare("SELECT id FROM name_lists WHERE names = ?");
+    if (!find) return std::unexpected(find.error());
+    find->bind(1, std::string_view(joined));
+    std::int64_t id = 0;
+    if (find->step()) id = find->int64(0);
+    if (auto done = find->finish(); !done) return std::unexpected(done.error());
+    if (id == 0) {
+      auto insert = db.prepare("INSERT INTO name_lists(names) VALUES(?)");
+      if (!insert) return std::unexpected(insert.error());
+      if (auto done = insert->bind(1, std::string_view(joined)).run(); !done) return std::unexpected(done.error());
+      id = db.last_insert_rowid();
+    }
+    // Lists live as long as the layout that made them, so holding the pointer as a key is safe only
+    // while the list is also held here.
+    lists_by_id.emplace(static_cast<std::uint32_t>(id), names);
+    ids_by_list.emplace(names.get(), static_cast<std::uint32_t>(id));
+    return static_cast<std::uint32_t>(id);
+  }
+
+  std::expected<void, std::string> load_lists() const {
+    auto all = db.prepare("SELECT id, names FROM name_lists");
+    if (!all) return std::unexpected(all.error());
+    while (all->step()) {
+      const auto id = static_cast<std::uint32_t>(all->int64(0));
+      if (lists_by_id.contains(id)) continue;
+      auto names = std::make_shared<reader::ByteMap::Names>();
+      std::string_view text = all->text(1);
+      while (!text.empty()) {
+        const auto end = text.find('\n');
+        names->emplace_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+      }
+      lists_by_id.emplace(id, std::move(names));
+    }
+    return all->finish();
+  }
+
+  std::expected<std::optional<reader::PlayerRecord>, std::string> decode(std::span<const std::uint8_t> bytes,
+                                                                        std::uint32_t uid, std::uint32_t year) const {
+    const auto lookup = [&](std::uint32_t id) -> NameListPtr {
+      const auto at = lists_by_id.find(id);
+      return at == lists_by_id.end() ? nullptr : at->second;
+    };
+    auto record = decode_record(bytes, uid, year, lookup);
+    if (!record) {
+      if (auto loaded = load_lists(); !loaded) return std::unexpected(loaded.error());
+      record = decode_record(bytes, uid, year, lookup);
+    }
+    return record;
+  }
+
+  std::expected<std::optional<ReadInfo>, std::string> read_info(std::int64_t id) const {
+    auto stmt = db.prepare("SELECT id, taken_at, save_key, year, count FROM reads WHERE id = ?");
+    if (!stmt) return std::unexpected(stmt.error());
+    stmt->bind(1, id);
+    std::optional<ReadInfo> info;
+    if (stmt->step()) {
+      info = ReadInfo{stmt->int64(0), stmt->int64(1), stmt->int64(2), static_cast<std::uint32_t>(stmt->int64(3)),
+                      static_cast<std::uint64_t>(stmt->int64(4))};
+    }
+    if (auto done = stmt->finish(); !done) return std::unexpected(done.error());
+    return info;
+  }
+
+  // The versions present in one read, or (read_id 0) the open versions of a line, by uid
+  // ascending (the order of the table's key), read in place without copying.
+  class Versions {
+   public:
+    static std::expected<Versions, std::string> of(const Connection& db, std::int64_t save_key, std::int64_t read_id) {
+      auto stmt = read_id == 0 ? db.prepare("SELECT uid, from_read, data FROM versions "
+                                            "WHERE save_key = ? AND until_read IS NULL ORDER BY uid")
+                               : db.prepare("SELECT uid, from_read, data FROM versions WHERE save_key = ? "
+                                            "AND from_read <= ?2 AND (until_read IS NULL OR until_read > ?2) ORDER BY uid");
+      if (!stmt) return std::unexpected(stmt.error());
+      stmt->bind(1, save_key);
+      if (read_id != 0) stmt->bind(2, read_id);
+      Versions versions(std::move(*stmt));
+      versions.advance();
+      return versions;
+    }
+    bool done() const { return done_; }
+    void advance() { done_ = !stmt_.step(); }
+    std::uint32_t uid() const { return static_cast<std::uint32_t>(stmt_.int64(0)); }
+    std::int64_t from() const { return stmt_.int64(1); }
+    std::span<const std::uint8_t> data() const { return stmt_.blob(2); }
+    // At the end: whether the walk stopped for a failure.
+    std::expected<void, std::string> finish() { return stmt_.finish(); }
+
+   private:
+    explicit Versions(Statement stmt) : stmt_(std::move(stmt)) {}
+    Statement stmt_;
+    bool done_ = true;
+  };
+};
+
+Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Store::Store(Store&&) noexcept = default;
+Store& Store::operator=(Store&&) noexcept = default;
+Store::~Store() = default;
+
+std::expected<Store, std::string> Store::open(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (file.has_parent_path()) {
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) return fail<Store>("History is off: its folder " + file.parent_path().string() +
+                               " cannot be created (" + ec.message() + "). Reads go on as usual.");
+  }
+  const bool existed = std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) > 0;
+  if (existed && looks_truncated(file)) return fail<Store>(damaged_text(file));
+
+  auto db = Connection::open(file, false);
+  if (!db) return fail<Store>(cannot_open_text(file, db.error()));
+  sqlite3_busy_timeout(db->handle(), kBusyTimeoutMs);
+  if (auto valid = validate(*db, file, existed); !valid) return fail<Store>(valid.error());
+
+  // Set before the first table exists; a no-op afterwards. Forgetting a read then gives its pages
+  // back to the file system, and secure_delete overwrites what was removed.
+  if (auto set = db->exec("PRAGMA auto_vacuum = INCREMENTAL; PRAGMA secure_delete = ON; PRAGMA synchronous = NORMAL");
+      !set) {
+    return fail<Store>(damaged_text(file));
+  }
+  {
+    // Two processes may save at once: readers never wait for the writer, writers queue.
+    auto mode = db->prepare("PRAGMA journal_mode = WAL");
+    const bool wal = mode && mode->step() && mode->text(0) == "wal";
+    if (!wal) {
+      return fail<Store>("History is off: the history database " + file.string() +
+                         " cannot be switched to write-ahead logging. Reads go on as usual.");
+    }
+  }
+
+  auto impl = std::make_unique<Impl>();
+  impl->db = std::move(*db);
+  {
+    Impl::Transaction tx(impl->db);
+    if (auto begun = tx.begin(true); !begun) return fail<Store>("History is off: " + begun.error() + ". Reads go on as usual.");
+    // Another process may have created or migrated the file meanwhile: look again under the lock.
+    auto current = impl->db.value("PRAGMA user_version");
+    if (!current) return fail<Store>(damaged_text(file));
+    if (*current > kSchemaVersion) {
+      return fail<Store>(off_text(file, "was written by a newer version of Quorvane (schema " + std::to_string(*current) + ")",
+                                  "update Quorvane to use it."));
+    }
+    for (auto v = *current; v < kSchemaVersion; ++v) {
+      if (auto step = impl->db.exec(kMigrations[static_cast<std::size_t>(v)]); !step) {
+        return fail<Store>("History is off: the history database " + file.string() + " cannot be prepared (" +
+                           step.error() + "). Reads go on as usual.");
+      }
+    }
+    if (*current < kSchemaVersion) {
+      const std::string set = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+      if (auto done = impl->db.exec(set.c_str()); !done) return fail<Store>("History is off: " + done.error());
+    }
+    if (auto done = tx.commit(); !done) return fail<Store>("History is off: " + done.error() + ". Reads go on as usual.");
+  }
+  return Store(std::move(impl));
+}
+
+namespace {
+
+// The game year the read loop used: the most common birth year plus age among players with an age.
+std::uint32_t year_of(std::span<const reader::PlayerRecord> players) {
+  std::map<std::uint32_t, std::size_t> votes;
+  for (const auto& p : players) {
+    if (p.birth_year > 0 && p.age > 0) ++votes[std::uint32_t{p.birth_year} + p.age];
+  }
+  std::uint32_t year = 0;
+  std::size_t best = 0;
+  for (const auto& [y, n] : votes) {
+    if (n > best) year = y, best = n;
+  }
+  return year;
+}
+
+}  // namespace
+
+std::expected<std::optional<ReadInfo>, std::string> Store::save(std::span<const reader::PlayerRecord> players,
+                                                                 std::int64_t taken_at) {
+  auto& db = impl_->db;
+  if (players.empty()) return std::optional<ReadInfo>();
+  const std::uint32_t year = year_of(players);
+
+  Impl::Transaction tx(db);
+  if (auto begun = tx.begin(true); !begun) return std::unexpected(begun.error());
+
+  // Encode every player first; the uid set decides the save line.
+  struct Encoded {
+    std::uint32_t uid;
+    std::size_t offset, length;
+  };
+  std::vector<Encoded> encoded;
+  encoded.reserve(players.size());
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(players.size() * 128);
+  std::vector<std::uint8_t> one;
+  for (const auto& p : players) {
+    const auto attrs = impl_->list_id(p.attrs.names());
+    const auto hidden = impl_->list_id(p.hidden.names());
+    if (!attrs) return std::unexpected(attrs.error());
+    if (!hidden) return std::unexpected(hidden.error());
+    encode_record(p, {*attrs, *hidden}, year, one);
+    encoded.push_back({p.uid, bytes.size(), one.size()});
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+
+  // Candidate lines: most recently used first, newest read's year not later than this one's.
+  auto candidates = db.prepare(
+      "SELECT r.save_key, r.year FROM reads r JOIN (SELECT save_key, max(id) AS last FROM reads GROUP BY save_key) l "
+      "ON r.id = l.last ORDER BY r.id DESC LIMIT ?");
+  if (!candidates) return std::unexpected(candidates.error());
+  candidates->bind(1, static_cast<std::int64_t>(kSaveLineCandidates));
+  std::vector<std::int64_t> lines;
+  while (candidates->step()) {
+    const auto line_year = static_cast<std::uint32_t>(candidates->int64(1));
+    if (year == 0 || line_year == 0 || line_year <= year) lines.push_back(candidates->int64(0));
+  }
+  if (auto done = candidates->finish(); !done) return std::unexpected(done.error());
+
+  // One walk per candidate line, merged with this read by uid: the overlap, and what saving into
+  // that line would take (versions to close, players to store).
+  struct Plan {
+    std::int64_t save_key = 0;
+    std::size_t matches = 0;
+    std::vector<std::pair<std::uint32_t, std::int64_t>> close;  // uid, first read of the version
+    std::vector<std::size_t> store;                            // into encoded
+  };
+  std::stable_sort(encoded.begin(), encoded.end(), [](const Encoded& x, const Encoded& y) { return x.uid < y.uid; });
+  // The read loop never repeats a uid; should a caller, the first record stands.
+  encoded.erase(std::unique(encoded.begin(), encoded.end(), [](const Encoded& x, const Encoded& y) { return x.uid == y.uid; }),
+                encoded.end());
+  Plan best;
+  for (const auto line : lines) {
+    Plan plan{line, 0, {}, {}};
+    auto current = Impl::Versions::of(db, line, 0);
+    if (!current) return std::unexpected(current.error());
+    std::size_t i = 0;
+    while (!current->done() || i < encoded.size()) {
+      if (current->done() || (i < encoded.size() && encoded[i].uid < current->uid())) {
+        plan.store.push_back(i++);
+      } else if (i == encoded.size() || current->uid() < encoded[i].uid) {
+        plan.close.emplace_back(current->uid(), current->from());  // in the line's last read, not in this one
+        current->advance();
+      } else {
+        ++plan.matches;
+        const auto before = current->data();
+        const std::span<const std::uint8_t> now(bytes.data() + encoded[i].offset, encoded[i].length);
+        if (!std::equal(before.begin(), before.end(), now.begin(), now.end())) {
+          plan.close.emplace_back(current->uid(), current->from());
+          plan.store.push_back(i);
+        }
+        ++i;
+        current->advance();
+      }
+    }
+    if (auto done = current->finish(); !done) return std::unexpected(done.error());
+    if (2 * plan.matches >= encoded.size() && plan.matches > best.matches) best = std::move(plan);
+  }
+  std::int64_t save_key = best.save_key;
+  if (save_key == 0) {
+    best.store.resize(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) best.store[i] = i;
+  }
+
+  auto insert_read = db.prepare("INSERT INTO reads(taken_at, save_key, year, count) VALUES(?, ?, ?, ?)");
+  if (!insert_read) return std::unexpected(insert_read.error());
+  // A new line takes its key from the read that starts it: unique, and never reused.
+  insert_read->bind(1, taken_at).bind(2, save_key).bind(3, std::int64_t{year}).bind(4, static_cast<std::int64_t>(encoded.size()));
+  if (auto done = insert_read->run(); !done) return std::unexpected(done.error());
+  const std::int64_t read_id = db.last_insert_rowid();
+  if (save_key == 0) {
+    save_key = read_id;
+    auto set_key = db.prepare("UPDATE reads SET save_key = ?1 WHERE id = ?1");
+    if (!set_key) return std::unexpected(set_key.error());
+    if (auto done = set_key->bind(1, read_id).run(); !done) return std::unexpected(done.error());
+  }
+
+  auto insert = db.prepare("INSERT INTO versions(save_key, uid, from_read, until_read, data) VALUES(?, ?, ?, NULL, ?)");
+  auto close = db.prepare("UPDATE versions SET until_read = ? WHERE save_key = ? AND uid = ? AND from_read = ?");
+  if (!insert) return std::unexpected(insert.error());
+  if (!close) return std::unexpected(close.error());
+  for (const auto& [uid, from] : best.close) {
+    if (auto done = close->bind(1, read_id).bind(2, save_key).bind(3, std::int64_t{uid}).bind(4, from).run(); !done) {
+      return std::unexpected(done.error());
+    }
+  }
+  for (const auto i : best.store) {
+    const auto& e = encoded[i];
+    const std::span<const std::uint8_t> data(bytes.data() + e.offset, e.length);
+    if (auto done = insert->bind(1, save_key).bind(2, std::int64_t{e.uid}).bind(3, read_id).bind(4, data).run(); !done) {
+      return std::unexpected(done.error());
+    }
+  }
+  if (auto done = tx.commit(); !done) return std::unexpected(done.error());
+  return std::optional<ReadInfo>(ReadInfo{read_id, taken_at, save_key, year, encoded.size()});
+}
+
+std::expected<std::vector<ReadInfo>, std::string> Store::list() const {
+  auto stmt = impl_->db.prepare("SELECT id, taken_at, save_key, year, count FROM reads ORDER BY id DESC");
+  if (!stmt) return std::unexpected(stmt.error());
+  std::vector<ReadInfo> reads;
+  while (stmt->step()) {
+    reads.push_back({stmt->int64(0), stmt->int64(1), stmt->int64(2), static_cast<std::uint32_t>(stmt->int64(3)),
+                     static_cast<std::uint64_t>(stmt->int64(4))});
+  }
+  if (auto done = stmt->finish(); !done) return std::unexpected(done.error());
+  return reads;
+}
+
+std::expected<std::vector<reader::PlayerRecord>, std::string> Store::rebuild(std::int64_t read_id) const {
+  Impl::Transaction tx(impl_->db);
+  if (auto begun = tx.begin(false); !begun) return std::unexpected(begun.error());
+  const auto info = impl_->read_info(read_id);
+  if (!info) return std::unexpected(info.error());
+  if (!*info) return std::unexpected(no_such_read_text(read_id));
+  auto rows = Impl::Versions::of(impl_->db, (*info)->save_key, read_id);
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<reader::PlayerRecord> players;
+  players.reserve((*info)->count);
+  for (; !rows->done(); rows->advance()) {
+    auto record = impl_->decode(rows->data(), rows->uid(), (*info)->year);
+    if (!record) return std::unexpected(record.error());
+    if (!*record) return std::unexpected("A stored player of read " + std::to_string(read_id) + " is damaged.");
+    players.push_back(std::move(**record));
+  }
+  if (auto done = rows->finish(); !done) return std::unexpected(done.error());
+  std::sort(players.begin(), players.end(), [](const auto& a, const auto& b) {
+    return a.index != b.index ? a.index < b.index : a.uid < b.uid;
+  });
+  return players;
+}
+
+std::expected<void, std::string> Store::forget(std::int64_t read_id) {
+  auto& db = impl_->db;
+  Impl::Transaction tx(db);
+  if (auto begun = tx.begin(true); !begun) return std::unexpected(begun.error());
+  const auto info = impl_->read_info(read_id);
+  if (!info) return std::unexpected(info.error());
+  if (!*info) return std::unexpected(no_such_read_text(read_id));
+  const auto line = (*info)->save_key;
+
+  auto remove = db.prepare("DELETE FROM reads WHERE id = ?");
+  auto orphans = db.prepare(
+      "DELETE FROM versions WHERE save_key = ?1 AND NOT EXISTS (SELECT 1 FROM reads r WHERE r.save_key = ?1 "
+      "AND r.id >= versions.from_read AND (versions.until_read IS NULL OR r.id < versions.until_read))");
+  auto later = db.prepare("SELECT count(*) FROM reads WHERE save_key = ? AND id > ?");
+  auto reopen = db.prepare("UPDATE versions SET until_read = NULL WHERE save_key = ? AND until_read = ?");
+  if (!remove || !orphans || !later || !reopen) return std::unexpected(std::string(sqlite3_errmsg(db.handle())));
+  if (auto done = remove->bind(1, read_id).run(); !done) return done;
+  if (auto done = orphans->bind(1, line).run(); !done) return done;
+  later->bind(1, line).bind(2, read_id);
+  const bool was_newest = later->step() && later->int64(0) == 0;
+  if (auto done = later->finish(); !done) return done;
+  // The line's newest read is now an earlier one: what ended at the forgotten read is current again,
+  // so the next read is compared with the state it would have been compared with.
+  if (was_newest) {
+    if (auto done = reopen->bind(1, line).bind(2, read_id).run(); !done) return done;
+  }
+  if (auto done = tx.commit(); !done) return done;
+  (void)db.exec("PRAGMA incremental_vacuum");
+  return {};
+}
+
+namespace {
+
+bool same_development(const reader::PlayerRecord& a, const reader::PlayerRecord& b) {
+  return a.attrs == b.attrs && a.hidden == b.hidden && a.ca == b.ca && a.pa == b.pa && a.value == b.value &&
+         a.rep_world == b.rep_world && a.rep_home == b.rep_home && a.rep_current == b.rep_current &&
+         a.positions == b.positions;
+}
+
+void add_map_changes(const reader::ByteMap& before, const reader::ByteMap& after, std::vector<AttributeChange>& out) {
+  for (const auto entry : after) {
+    const auto old = before.get(entry.name);
+    if (old && *old != entry.value) out.push_back({std::string(entry.name), {*old, entry.value}});
+  }
+}
+
+PlayerSummary summary_of(const reader::PlayerRecord& r) { return {r.uid, r.name, r.ca, r.pa, r.value}; }
+
+}  // namespace
+
+std::expected<Diff, std::string> Store::diff(std::int64_t from, std::int64_t to, std::size_t top) const {
+  Impl::Transaction tx(impl_->db);
+  if (auto begun = tx.begin(false); !begun) return std::unexpected(begun.error());
+  const auto a = impl_->read_info(from);
+  const auto b = impl_->read_info(to);
+  if (!a) return std::unexpected(a.error());
+  if (!b) return std::unexpected(b.error());
+  if (!*a) return std::unexpected(no_such_read_text(from));
+  if (!*b) return std::unexpected(no_such_read_text(to));
+  auto before = Impl::Versions::of(impl_->db, (*a)->save_key, from);
+  auto after = Impl::Versions::of(impl_->db, (*b)->save_key, to);
+  if (!before) return std::unexpected(before.error());
+  if (!after) return std::unexpected(after.error());
+  const bool same_line = (*a)->save_key == (*b)->save_key;
+
+  Diff diff{from, to, {}, {}, {}};
+  const auto decode = [&](const Impl::Versions& rows, std::uint32_t year) -> std::expected<reader::PlayerRecord, std::string> {
+    auto record = impl_->decode(rows.data(), rows.uid(), year);
+    if (!record) return std::unexpected(record.error());
+    if (!*record) return std::unexpected(std::string("A stored player of the history is damaged."));
+    return std::move(**record);
+  };
+  while (!before->done() || !after->done()) {
+    if (after->done() || (!before->done() && before->uid() < after->uid())) {
+      auto then = decode(*before, (*a)->year);
+      if (!then) return std::unexpected(then.error());
+      diff.left.push_back(summary_of(*then));
+      before->advance();
+    } else if (before->done() || after->uid() < before->uid()) {
+      auto now = decode(*after, (*b)->year);
+      if (!now) return std::unexpected(now.error());
+      diff.appeared.push_back(summary_of(*now));
+      after->advance();
+    } else {
+      // One stored version in both reads: nothing changed, nothing to decode.
+      if (!same_line || before->from() != after->from()) {
+        auto then = decode(*before, (*a)->year);
+        auto now = decode(*after, (*b)->year);
+        if (!then) return std::unexpected(then.error());
+        if (!now) return std::unexpected(now.error());
+        if (!same_development(*then, *now)) {
+          ChangedPlayer changed{now->uid, now->name, {then->ca, now->ca}, {then->pa, now->pa}, {then->value, now->value}, {}};
+          add_map_changes(then->attrs, now->attrs, changed.attributes);
+          add_map_changes(then->hidden, now->hidden, changed.attributes);
+          diff.changed.push_back(std::move(changed));
+        }
+      }
+      before->advance();
+      after->advance();
+    }
+  }
+  if (auto done = before->finish(); !done) return std::unexpected(done.error());
+  if (auto done = after->finish(); !done) return std::unexpected(done.error());
+
+  const auto rise = [](const ChangedPlayer& p) { return p.ca.after - p.ca.before; };
+  const auto by_rise = [&](const ChangedPlayer& x, const ChangedPlayer& y) {
+    return rise(x) != rise(y) ? rise(x) > rise(y) : x.uid < y.uid;
+  };
+  const auto by_ca = [](const PlayerSummary& x, const PlayerSummary& y) { return x.ca != y.ca ? x.ca > y.ca : x.uid < y.uid; };
+  diff.changed_total = diff.changed.size();
+  diff.appeared_total = diff.appeared.size();
+  diff.left_total = diff.left.size();
+  if (top > 0 && diff.changed.size() > top) {
+    // The largest moves either way: risers and fallers both stay in view.
+    std::sort(diff.changed.begin(), diff.changed.end(), [&](const ChangedPlayer& x, const ChangedPlayer& y) {
+      const auto mx = std::abs(rise(x)), my = std::abs(rise(y));
+      return mx != my ? mx > my : by_rise(x, y);
+    });
+    diff.changed.resize(top);
+  }
+  std::sort(diff.changed.begin(), diff.changed.end(), by_rise);
+  std::sort(diff.appeared.begin(), diff.appeared.end(), by_ca);
+  std::sort(diff.left.begin(), diff.left.end(), by_ca);
+  if (top > 0) {
+    if (diff.appeared.size() > top) diff.appeared.resize(top);
+    if (diff.left.size() > top) diff.left.resize(top);
+  }
+  return diff;
+}
+
+std::expected<Series, std::string> Store::series(std::uint32_t uid, std::optional<std::int64_t> save_key) const {
+  auto& db = impl_->db;
+  Impl::Transaction tx(db);
+  if (auto begun = tx.begin(false); !begun) return std::unexpected(begun.error());
+  Series series{uid, 0, {}};
+  if (save_key) {
+    series.save_key = *save_key;
+  } else {
+    // The most recently read line that holds any version of the player: one key probe per line.
+    auto newest = db.prepare(
+        "SELECT l.save_key FROM (SELECT save_key, max(id) AS last FROM reads GROUP BY save_key) l "
+        "WHERE EXISTS (SELECT 1 FROM versions v WHERE v.save_key = l.save_key AND v.uid = ?) ORDER BY l.last DESC LIMIT 1");
+    if (!newest) return std::unexpected(newest.error());
+    newest->bind(1, std::int64_t{uid});
+    if (newest->step()) series.save_key = newest->int64(0);
+    if (auto done = newest->finish(); !done) return std::unexpected(done.error());
+    if (series.save_key == 0) return series;
+  }
+  auto versions = db.prepare("SELECT from_read, until_read, data FROM versions WHERE save_key = ? AND uid = ? ORDER BY from_read");
+  auto reads = db.prepare("SELECT id, taken_at, year FROM reads WHERE save_key = ? ORDER BY id");
+  if (!versions) return std::unexpected(versions.error());
+  if (!reads) return std::unexpected(reads.error());
+  struct Version {
+    std::int64_t from, until;
+    std::vector<std::uint8_t> data;
+  };
+  std::vector<Version> found;
+  versions->bind(1, series.save_key).bind(2, std::int64_t{uid});
+  while (versions->step()) {
+    const auto data = versions->blob(2);
+    found.push_back({versions->int64(0), versions->is_null(1) ? INT64_MAX : versions->int64(1), {data.begin(), data.end()}});
+  }
+  if (auto done = versions->finish(); !done) return std::unexpected(done.error());
+  reads->bind(1, series.save_key);
+  while (reads->step()) {
+    const auto id = reads->int64(0);
+    const auto at = std::find_if(found.begin(), found.end(), [&](const Version& v) { return v.from <= id && id < v.until; });
+    if (at == found.end()) continue;
+    auto record = impl_->decode(at->data, uid, static_cast<std::uint32_t>(reads->int64(2)));
+    if (!record) return std::unexpected(record.error());
+    if (!*record) return std::unexpected("A stored player of the history is damaged.");
+    series.points.push_back({id, reads->int64(1), std::move(**record)});
+  }
+  if (auto done = reads->finish(); !done) return std::unexpected(done.error());
+  return series;
+}
+
+}  // namespace quorvane::history

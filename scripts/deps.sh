@@ -9,6 +9,7 @@ packages=(
   libboost-dev nlohmann-json3-dev libbrotli-dev libcurl4-openssl-dev libsodium-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   chromium xvfb xauth xdg-utils minisign dpkg-dev
+  libseccomp-dev clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -12,6 +12,10 @@ namespace quorvane::server {
 using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
+// Chosen for Quorvane and unassigned: the page's origin, and with it everything the page keeps in
+// the browser (presets, snapshots), stays the same from one run to the next.
+inline constexpr unsigned short kDefaultPort = 47291;
+
 struct ServerIdentity {
   unsigned short port = 0;
   std::string token;  // 32 lower-case hex digits

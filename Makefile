@@ -4,9 +4,12 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
 FRONTEND := frontend
 
 .PHONY: all deps build frontend-build cpp-build test test-cpp test-asan test-frontend test-e2e demo bench package clean
+.PHONY: fuzz fuzz-build test-fuzz
 
 all: build
 
@@ -29,6 +32,7 @@ test: deps
 	$(MAKE) test-cpp
 	$(MAKE) test-e2e
 	$(MAKE) test-asan
+	$(MAKE) test-fuzz
 
 test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -38,6 +42,18 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The parsers of outside input under libFuzzer (clang, ASan, UBSan): test-fuzz replays the committed
+# corpus only; fuzz searches for new inputs, FUZZ_SECONDS per target (fuzz/run.sh).
+fuzz-build:
+	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+test-fuzz: fuzz-build
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
+
+fuzz: deps fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh $(FUZZ_BUILD)
 
 test-frontend:
 	cd $(FRONTEND) && npm run typecheck && npm run lint && npm test
@@ -79,4 +95,4 @@ package: deps frontend-build
 	scripts/release-document.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FRONTEND)/dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FRONTEND)/dist

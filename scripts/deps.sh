@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   chromium xvfb xauth xdg-utils minisign dpkg-dev
+  libseccomp-dev clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -3,6 +3,8 @@
 // the window is created from.
 #include <cstddef>
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,5 +49,10 @@ std::expected<AppContext, std::string> build_app_context(const AppConfig& config
 // Windows): decompressing and checking the embedded page then has the same room on every platform.
 inline constexpr std::size_t kContextStackSize = std::size_t{8} << 20;
 inline constexpr std::string_view kContextThreadFailure = "unable to create thread with 8MiB stack";
+
+// Where the window keeps what the page saves (presets, snapshots, choices) from one run to the
+// next: QUORVANE_DATA_DIR/web when that is set (tests, portable use), otherwise web/ in the user's
+// data folder ($XDG_DATA_HOME/quorvane, or ~/.local/share/quorvane). Nothing when neither is known.
+std::optional<std::filesystem::path> web_storage_folder();
 
 }  // namespace quorvane::app

@@ -164,7 +164,19 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer shel
 }
 
 WebKitWebView* create_web_view(Shell& shell) {
-  WebKitWebContext* web_context = webkit_web_context_new();
+  // A context of its own data folders, never an ephemeral one: what the page saves must still be
+  // there when the window opens again.
+  WebKitWebContext* web_context = nullptr;
+  if (const auto folder = web_storage_folder()) {
+    const auto data = folder->string();
+    const auto cache = (folder->parent_path() / "web-cache").string();
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+  } else {
+    web_context = webkit_web_context_new();
+  }
   webkit_web_context_register_uri_scheme(web_context, kScheme, on_scheme_request, &shell, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);

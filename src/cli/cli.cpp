@@ -1,9 +1,15 @@
 #include "cli/cli.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 namespace quorvane::cli {
+
+bool needs_write_guard(std::span<const std::string_view> args) {
+  static constexpr std::array<std::string_view, 4> kUnguarded{"detect", "update", "doctor", "history"};
+  return args.empty() || std::find(kUnguarded.begin(), kUnguarded.end(), args[0]) == kUnguarded.end();
+}
 
 std::optional<int> run(std::span<const std::string_view> args, const ServeApp& serve) {
   using Handler = int (*)(std::span<const std::string_view>);
@@ -14,6 +20,7 @@ std::optional<int> run(std::span<const std::string_view> args, const ServeApp& s
       {"dump", cmd_dump},
       {"update", cmd_update},
       {"history", cmd_history},
+      {"doctor", cmd_doctor},
   }};
   if (args.empty()) return std::nullopt;
   if (args[0] == "serve") return cmd_serve(args.subspan(1), serve);

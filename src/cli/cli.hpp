@@ -25,6 +25,13 @@ int cmd_dump(std::span<const std::string_view> args);
 int cmd_serve(std::span<const std::string_view> args, const ServeApp& serve);
 int cmd_update(std::span<const std::string_view> args);
 int cmd_history(std::span<const std::string_view> args);
+int cmd_doctor(std::span<const std::string_view> args);
+
+// True for the app and every sub-command that may open the game process (serve, read, status,
+// dump, and any added later); false for those that never do or must run without it: detect,
+// update (its installer may need to raise privileges), doctor (it reports on the guard itself)
+// and history. The write guard goes up before any thread starts.
+bool needs_write_guard(std::span<const std::string_view> args);
 
 // Runs the sub-command named by args[0] and gives its exit status; nothing when args[0] names
 // none, so the caller can open the application instead.

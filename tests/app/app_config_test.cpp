@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/thread.hpp"
 
@@ -52,6 +55,40 @@ TEST(AppStartup, DamagedFrontEndStopsTheContext) {
   EXPECT_FALSE(build_app_context({}, broken).has_value());
   // No front end at all is not fatal: the page says it was not built.
   EXPECT_TRUE(build_app_context({}, {}).has_value());
+}
+
+// Each variable in turn decides the folder, the first set one winning; empty counts as unset.
+TEST(AppStartup, WebStorageFolderFollowsTheDataVariables) {
+  struct Case {
+    const char* data_dir;
+    const char* xdg_data_home;
+    const char* home;
+    std::optional<std::filesystem::path> expected;
+  };
+  const Case cases[] = {
+      {"/q", "/x", "/h", "/q/web"},
+      {"", "/x", "/h", "/x/quorvane/web"},
+      {nullptr, nullptr, "/h", "/h/.local/share/quorvane/web"},
+      {nullptr, "", "", std::nullopt},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  const char* saved_home = std::getenv("HOME");
+  const std::string home = saved_home ? saved_home : "";
+  for (const auto& c : cases) {
+    set("QUORVANE_DATA_DIR", c.data_dir);
+    set("XDG_DATA_HOME", c.xdg_data_home);
+    set("HOME", c.home);
+    EXPECT_EQ(web_storage_folder(), c.expected) << (c.home ? c.home : "(no HOME)");
+  }
+  unsetenv("QUORVANE_DATA_DIR");
+  unsetenv("XDG_DATA_HOME");
+  set("HOME", saved_home ? home.c_str() : nullptr);
 }
 
 }  // namespace

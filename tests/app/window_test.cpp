@@ -6,6 +6,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,10 +20,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -58,6 +63,33 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(50ms);
   }
   return -1;
+}
+
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto after_name = text.rfind(')');
+    if (after_name == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(text.c_str() + after_name + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+      children.push_back(std::stoi(name));
+    }
+  }
+  return children;
+}
+
+// The value of one line of /proc/<pid>/status, such as "Seccomp:".
+std::string status_line(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key, 0) == 0) return line.substr(line.find_first_not_of(" \t", key.size()));
+  }
+  return "";
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -123,12 +155,35 @@ class WindowTest : public ::testing::Test {
     display_ = XOpenDisplay(display_name_.c_str());
     ASSERT_NE(display_, nullptr);
 
-    std::vector<std::string> env{"DISPLAY=" + display_name_, "ASAN_OPTIONS=detect_leaks=0",
-                                 "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + std::filesystem::temp_directory_path().string()};
+    data_dir_ = std::filesystem::temp_directory_path() / ("quorvane-window-" + std::to_string(getpid()));
+    std::filesystem::remove_all(data_dir_);
+    if (!image_for_next_start_) start_app();
+  }
+
+  // The program, with its saved data in a folder of this test rather than the user's.
+  void start_app(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> env{"DISPLAY=" + display_name_, "ASAN_OPTIONS=detect_leaks=0", "PATH=/usr/bin:/bin",
+                                 "XDG_RUNTIME_DIR=" + std::filesystem::temp_directory_path().string(),
+                                 "QUORVANE_DATA_DIR=" + data_dir_.string()};
     if (const char* home = std::getenv("HOME")) env.push_back(std::string{"HOME="} + home);
-    app_ = spawn({std::string{QUORVANE_BINARY_DIR} + "/quorvane"}, env);
+    std::vector<std::string> argv{std::string{QUORVANE_BINARY_DIR} + "/quorvane"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    app_ = spawn(argv, env);
     ASSERT_GT(app_, 0);
     ASSERT_TRUE(eventually([&] { return (window_ = find_main_window()) != 0; }, 30s)) << "no Quorvane window appeared";
+  }
+
+  // Closes the window the way the window manager's close button does.
+  void close_window() {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window_;
+    close.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &close);
+    XFlush(display_);
   }
 
   void TearDown() override {
@@ -136,6 +191,7 @@ class WindowTest : public ::testing::Test {
       kill(app_, SIGKILL);
       wait_exit(app_, 5s);
     }
+    std::filesystem::remove_all(data_dir_);
     if (display_) XCloseDisplay(display_);
     if (xvfb_ > 0) {
       kill(xvfb_, SIGTERM);
@@ -194,6 +250,8 @@ class WindowTest : public ::testing::Test {
     return rgb;
   }
 
+  bool image_for_next_start_ = false;  // set by tests that start the program themselves
+  std::filesystem::path data_dir_;
   pid_t xvfb_ = -1;
   pid_t app_ = -1;
   std::string display_name_;
@@ -255,17 +313,143 @@ TEST_F(WindowTest, ShowsThePageAndClosingEndsTheProcess) {
   if (!rgb.empty()) write_png(shot, width, height, rgb);
   EXPECT_TRUE(painted) << colours.size() << " colours; see " << shot;
 
-  // The window manager's close button sends WM_DELETE_WINDOW.
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window_;
-  close.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, window_, False, NoEventMask, &close);
-  XFlush(display_);
+  // The page got there under the write guard: the program and every helper process the web engine
+  // started (web content, network) carry the seccomp filter.
+  std::vector<pid_t> guarded{app_};
+  for (std::size_t i = 0; i < guarded.size(); ++i) {
+    for (const auto child : children_of(guarded[i])) guarded.push_back(child);
+  }
+  EXPECT_GE(guarded.size(), 3u) << "the web engine's helper processes were not found";
+  for (const auto pid : guarded) {
+    EXPECT_EQ(status_line(pid, "Seccomp:"), "2") << "process " << pid << " (" << status_line(pid, "Name:") << ")";
+  }
+
+  close_window();
   EXPECT_EQ(wait_exit(app_, 15s), 0);
+}
+
+// What the page saves survives the window: a preset saved, the window closed and opened again.
+class WindowStorageTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    image_for_next_start_ = true;
+    WindowTest::SetUp();
+    image_ = data_dir_.string() + ".qvmem";
+    const auto made = std::system((std::string{QUORVANE_BINARY_DIR} + "/quorvane-mkimage --players 60 --seed 7 -o " +
+                                   image_.string() + " >/dev/null").c_str());
+    ASSERT_EQ(made, 0);
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    std::filesystem::remove(image_);
+  }
+
+  void move_to(int x, int y) {
+    Window child;
+    int screen_x = 0, screen_y = 0;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), x, y, &screen_x, &screen_y, &child);
+    XTestFakeMotionEvent(display_, -1, screen_x, screen_y, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(50ms);
+  }
+  void click(unsigned button) {
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(30ms);
+  }
+  void key(KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(display_, symbol);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(30ms);
+  }
+
+  // The foot of the filter panel, scrolled down as far as it goes: where the presets are listed.
+  std::vector<unsigned char> presets_area() {
+    move_to(200, 400);
+    for (int i = 0; i < 40; ++i) click(5);
+    std::this_thread::sleep_for(400ms);
+    int width = 0, height = 0;
+    const auto rgb = capture(width, height);
+    std::vector<unsigned char> area;
+    for (int y = 600; y < std::min(height, 788); ++y) {
+      // Short of the panel's right edge, where an overlay scroll bar comes and goes.
+      const auto row = rgb.begin() + (static_cast<long>(y) * width + 130) * 3;
+      area.insert(area.end(), row, row + 220 * 3);
+    }
+    return area;
+  }
+
+  // Waits until the players are read and the panel has settled.
+  std::vector<unsigned char> settled_presets_area() {
+    std::vector<unsigned char> last, now;
+    eventually(
+        [&] {
+          last = std::exchange(now, presets_area());
+          std::set<std::uint32_t> colours;
+          for (std::size_t i = 0; i + 2 < now.size(); i += 3) colours.insert(now[i] << 16 | now[i + 1] << 8 | now[i + 2]);
+          return colours.size() > 20 && now == last;
+        },
+        60s);
+    return now;
+  }
+
+  static double differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size() || a.empty()) return 1.0;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i + 2 < a.size(); i += 3) differ += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    return static_cast<double>(differ) / static_cast<double>(a.size() / 3);
+  }
+
+  // Whether some file of the window's storage holds text, as UTF-8 or UTF-16.
+  bool stored(const std::string& text) const {
+    std::string wide;
+    for (const char c : text) wide += std::string{c, '\0'};
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_dir_ / "web", error)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::filesystem::path image_;
+};
+
+TEST_F(WindowStorageTest, APresetSavedInTheWindowIsThereWhenItOpensAgain) {
+  start_app({"--image", image_.string()});
+  const auto before = settled_presets_area();
+
+  // The preset name field sits at the foot of the scrolled panel; type a name and press Enter.
+  move_to(225, 701);
+  click(1);
+  std::this_thread::sleep_for(300ms);
+  for (const char c : std::string{"zqkept"}) key(XStringToKeysym(std::string(1, c).c_str()));
+  key(XK_Return);
+  std::this_thread::sleep_for(500ms);
+  move_to(170, 90);  // the panel's title: the field lets go of the focus
+  click(1);
+  const auto saved = settled_presets_area();
+  // Saving adds a line to the list and moves the section up by a row; a caret or a hover highlight
+  // changes far fewer pixels.
+  EXPECT_GT(differing(before, saved), 0.1) << "the preset did not appear in the list";
+
+  close_window();
+  ASSERT_EQ(wait_exit(app_, 15s), 0);
+  EXPECT_TRUE(stored("zqkept")) << "nothing under " << data_dir_ / "web" << " holds the preset";
+
+  start_app({"--image", image_.string()});
+  const auto reopened = settled_presets_area();
+  int width = 0, height = 0;
+  const auto shot = std::filesystem::path{QUORVANE_BINARY_DIR} / "window-presets-reopened.png";
+  const auto rgb = capture(width, height);
+  write_png(shot, width, height, rgb);
+  EXPECT_LT(differing(saved, reopened), 0.03) << "see " << shot;
+  EXPECT_GT(differing(before, reopened), 0.1) << "see " << shot;
 }
 
 }  // namespace

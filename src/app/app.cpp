@@ -36,7 +36,10 @@ int run_app(std::span<const std::string_view> args) {
 
   if (const auto status = run_window(image)) return *status;
   // A browser cannot be opened without a display either.
-  return run_loopback_app({.port = 0, .image = image, .open_browser = platform::has_display()});
+  return run_loopback_app({.port = 0,
+                           .image = image,
+                           .open_browser = platform::has_display(),
+                           .app_window = platform::has_display()});
 }
 
 }  // namespace quorvane::app

@@ -3,6 +3,7 @@
 // page for invokes, results and events. The caller runs the io_context (one thread).
 #include <boost/asio/io_context.hpp>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ class LoopbackServer {
   std::shared_ptr<protocol::EventEmitter> emitter() const;
   // Stops accepting and closes every page; thread-safe.
   void stop();
+  // Calls answer, on the server's loop, with the number of pages connected now.
+  void count_pages(std::function<void(std::size_t)> answer) const;
 
   LoopbackServer(std::shared_ptr<LoopbackState> state, std::shared_ptr<Listener> listener);
 

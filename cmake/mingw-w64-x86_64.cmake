@@ -14,6 +14,9 @@ if(NOT QUORVANE_THIRD_PARTY)
 endif()
 set(QUORVANE_THIRD_PARTY "${QUORVANE_THIRD_PARTY}" CACHE PATH "Third-party libraries built for Windows")
 set(QUORVANE_THIRD_PARTY_PREFIX "${QUORVANE_THIRD_PARTY}/prefix")
+# Compiler checks read this file again in a scratch folder of their own; they must see the same
+# libraries (and set the same environment) as the build itself.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVANE_THIRD_PARTY)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QUORVANE_MINGW} ${QUORVANE_THIRD_PARTY_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -84,6 +84,8 @@ if ! done_stamp brotli; then
     rm -f "$prefix/lib/libbrotli$lib.dll.a"
   done
   rm -f "$prefix"/bin/libbrotli*.dll
+  # The shared libraries name the common part only as a private requirement; static ones need it.
+  sed -i 's|^Libs: \(.*\)$|Libs: \1 -lbrotlicommon|' "$prefix/lib/pkgconfig/libbrotlidec.pc" "$prefix/lib/pkgconfig/libbrotlienc.pc"
   mark_done brotli
 fi
 

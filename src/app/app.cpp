@@ -29,7 +29,7 @@ int run_app(std::span<const std::string_view> args) {
   if (image) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(*image, error)) {
-      std::fprintf(stderr, "quorvane: cannot read the memory image %s: no such file\n", image->c_str());
+      std::fprintf(stderr, "quorvane: cannot read the memory image %s: no such file\n", image->string().c_str());
       return 1;
     }
   }

@@ -86,9 +86,7 @@ std::optional<Bytes> GameProcess::read(std::uint64_t address, std::uint64_t leng
   } catch (const std::exception&) {  // no memory for a length this large
     return std::nullopt;
   }
-  const auto got = read_into(address, buffer);
-  if (!got) return std::nullopt;
-  buffer.resize(*got);
+  if (!read_into(address, buffer)) return std::nullopt;
   return buffer;
 }
 
@@ -96,13 +94,13 @@ std::optional<std::size_t> GameProcess::read_into(std::uint64_t address, std::sp
   if (out.empty()) return 0;
   if (handle_ == kClosed) return std::nullopt;
   SIZE_T got = 0;
-  // The system copies all of the span or fails as a whole: a span reaching an unreadable page
-  // gives nothing.
+  // Windows fails the whole call when the span reaches an unreadable page; Wine may instead report
+  // success for the part before it. Either way a span that is not read in full gives nothing.
   if (!::ReadProcessMemory(handle_of(handle_), reinterpret_cast<LPCVOID>(address), out.data(), out.size(), &got) ||
-      got == 0) {
+      got != out.size()) {
     return std::nullopt;
   }
-  return std::min<std::size_t>(got, out.size());
+  return out.size();
 }
 
 std::vector<MemoryRegion> GameProcess::regions() {

@@ -95,4 +95,25 @@ package: deps frontend-build
 	scripts/release-document.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FRONTEND)/dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(FRONTEND)/dist
+
+# The Windows program and its test programs, cross-built with mingw-w64 into $(WIN_BUILD); the
+# libraries Debian ships only for Linux are built there once by scripts/windows-third-party.sh.
+WIN_BUILD := build-windows
+.PHONY: windows test-windows package-windows
+
+windows: deps
+	@scripts/windows-deps.sh
+	[ -f $(FRONTEND)/dist/index.html ] || $(MAKE) frontend-build
+	JOBS=$(JOBS) scripts/windows-third-party.sh $(WIN_BUILD)
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_BENCH=OFF -DQUORVANE_LINUX_BUILD=$(CURDIR)/$(BUILD) >/dev/null
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# Under Wine, against the Linux build of the same sources (make build first).
+test-windows: windows
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
+
+# The NSIS installer: $(WIN_BUILD)/quorvane-<version>-windows-x86_64-setup.exe
+package-windows: windows
+	scripts/package-windows.sh $(WIN_BUILD)

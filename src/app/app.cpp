@@ -29,14 +29,17 @@ int run_app(std::span<const std::string_view> args, WindowRunner window) {
   if (image) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(*image, error)) {
-      std::fprintf(stderr, "quorvane: cannot read the memory image %s: no such file\n", image->c_str());
+      std::fprintf(stderr, "quorvane: cannot read the memory image %s: no such file\n", image->string().c_str());
       return 1;
     }
   }
 
   if (const auto status = window(image)) return *status;
   // A browser cannot be opened without a display either.
-  return run_loopback_app({.port = std::nullopt, .image = image, .open_browser = platform::has_display()});
+  return run_loopback_app({.port = std::nullopt,
+                           .image = image,
+                           .open_browser = platform::has_display(),
+                           .app_window = platform::has_display()});
 }
 
 }  // namespace quorvane::app

@@ -3,15 +3,19 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/last_page.hpp"
 #include "bridge/app_commands.hpp"
 #include "platform/desktop.hpp"
 #include "platform/process.hpp"
@@ -61,8 +65,12 @@ std::optional<Resume> take_resume() {
   return resume;
 }
 
-void open_in_browser(const std::string& url) {
-  if (auto opened = platform::open_url(url); !opened) {
+// Long enough for a reload, or for the browser to put a page back after it was restarted.
+constexpr auto kLastPageGrace = std::chrono::seconds{10};
+constexpr auto kPageCheckInterval = std::chrono::milliseconds{500};
+
+void open_in_browser(const std::string& url, bool app_window) {
+  if (auto opened = app_window ? platform::open_app_window(url) : platform::open_url(url); !opened) {
     std::fprintf(stderr, "quorvane: could not open a browser (%s); open the address above yourself\n",
                  opened.error().c_str());
   }
@@ -144,7 +152,24 @@ ServeEnd serve(const LoopbackAppOptions& options, Resume& address) {
   std::fflush(stdout);
   std::fprintf(stderr, "quorvane: serving the front end on loopback only; open the address above in a browser "
                        "(Ctrl+C stops)\n");
-  if (open_browser) open_in_browser(url);
+  if (open_browser) open_in_browser(url, options.app_window);
+
+  net::steady_timer page_timer(io);
+  LastPageWatch watch(kLastPageGrace);
+  std::function<void()> check_pages = [&] {
+    page_timer.expires_after(kPageCheckInterval);
+    page_timer.async_wait([&](const boost::system::error_code& error) {
+      if (error) return;
+      server.count_pages([&](std::size_t pages) {
+        if (watch.observe(pages, LastPageWatch::Clock::now())) {
+          stop();
+        } else {
+          check_pages();
+        }
+      });
+    });
+  };
+  if (options.app_window) check_pages();
 
   io.run();
   commands = nullptr;

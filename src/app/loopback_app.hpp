@@ -11,6 +11,9 @@ struct LoopbackAppOptions {
   std::optional<std::filesystem::path> image;
   bool open_browser = true;
   bool record_history = false;  // keep reads of the image in the history too
+  // Shown as an application window (open_app_window) that ends the app once its last page has
+  // gone: the desktop app where there is no native window.
+  bool app_window = false;
 };
 
 // Runs until interrupted (SIGINT, SIGTERM) or the front end invokes "exit"; "restart" starts the

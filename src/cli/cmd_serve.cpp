@@ -44,7 +44,7 @@ int cmd_serve(std::span<const std::string_view> args, const ServeApp& serve) {
   if (options.image) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(*options.image, error)) {
-      std::fprintf(stderr, "quorvane serve: cannot read the memory image %s: no such file\n", options.image->c_str());
+      std::fprintf(stderr, "quorvane serve: cannot read the memory image %s: no such file\n", options.image->string().c_str());
       return 1;
     }
   }

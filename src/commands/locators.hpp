@@ -11,7 +11,7 @@ namespace quorvane::commands {
 // so every read runs without the game. Without: the running game.
 std::unique_ptr<GameLocator> make_game_locator(const std::optional<std::filesystem::path>& image);
 
-// The running game on this platform (running_game_linux.cpp, running_game_windows.cpp).
+// The running game, found and opened by this platform's process code.
 std::unique_ptr<GameLocator> running_game_locator();
 
 }  // namespace quorvane::commands

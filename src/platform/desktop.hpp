@@ -12,4 +12,8 @@ bool has_display();
 // be started.
 std::expected<void, std::string> open_url(const std::string& url);
 
+// Shows url as an application window where the system has a browser that can (Microsoft Edge's
+// app mode on Windows), otherwise in the user's browser like open_url.
+std::expected<void, std::string> open_app_window(const std::string& url);
+
 }  // namespace quorvane::platform

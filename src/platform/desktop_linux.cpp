@@ -38,4 +38,6 @@ std::expected<void, std::string> open_url(const std::string& url) {
   return {};
 }
 
+std::expected<void, std::string> open_app_window(const std::string& url) { return open_url(url); }
+
 }  // namespace quorvane::platform

@@ -30,6 +30,8 @@ std::string os_error(const char* what) { return std::string(what) + ": error " +
 }  // namespace
 
 std::expected<std::unique_ptr<MappedFile>, std::string> map_file(const std::filesystem::path& path) {
+  // Windows refuses to open a folder as a file with "access denied"; say what is really wrong.
+  if (std::error_code ec; std::filesystem::is_directory(path, ec)) return std::unexpected(std::string("not a regular file"));
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(os_error("cannot open"));

@@ -120,6 +120,13 @@ LoopbackStats LoopbackServer::stats() const {
 
 std::optional<LoopbackServer::NativeSocket> LoopbackServer::release_listener() { return listener_->release(); }
 
+void LoopbackServer::count_pages(std::function<void(std::size_t)> answer) const {
+  net::post(state_->strand, [state = state_, answer = std::move(answer)] {
+    std::erase_if(state->pages, [](const std::weak_ptr<WebSocketSession>& page) { return page.expired(); });
+    answer(state->pages.size());
+  });
+}
+
 void LoopbackServer::stop() {
   net::post(state_->strand, [state = state_, listener = listener_] {
     listener->stop();

@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ class LoopbackServer {
   // listening, to the caller (to hand to the next run). Nothing when the system cannot do that.
   using NativeSocket = boost::asio::ip::tcp::acceptor::native_handle_type;
   std::optional<NativeSocket> release_listener();
+  // Calls answer, on the server's loop, with the number of pages connected now.
+  void count_pages(std::function<void(std::size_t)> answer) const;
 
   LoopbackServer(std::shared_ptr<LoopbackState> state, std::shared_ptr<Listener> listener);
 

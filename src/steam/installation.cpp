@@ -68,9 +68,14 @@ std::string join(std::string_view root, std::string_view relative, char separato
   return joined;
 }
 
+// Paths here are UTF-8 text; Windows would otherwise read a narrow path in its ANSI code page.
+std::filesystem::path utf8_path(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 bool file_exists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::exists(path, error);
+  return std::filesystem::exists(utf8_path(path), error);
 }
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
@@ -119,7 +124,7 @@ std::optional<Installation> find_game_in_libraries(const std::vector<std::string
 
 std::optional<Installation> discover_installation_at(const std::string& steam_root) {
   std::vector<std::string> libraries;
-  const auto vdf = std::filesystem::path(steam_root) / "steamapps" / "libraryfolders.vdf";
+  const auto vdf = utf8_path(steam_root) / "steamapps" / "libraryfolders.vdf";
   if (const auto text = read_utf8_file(vdf)) {
     for (auto& library : parse_library_folders(*text)) add_library(libraries, std::move(library));
   }

@@ -36,4 +36,10 @@ std::expected<void, std::string> check_updatable(const Installation& installatio
 std::expected<void, std::string> install_portable(const std::filesystem::path& root,
                                                   std::span<const std::uint8_t> tarball);
 
+// Puts a verified package in place the way this platform installs Quorvane: on Linux the portable
+// tree is swapped (install_portable); on Windows the package is our installer, which is started and
+// takes over once this program has ended.
+std::expected<void, std::string> install_package(const Installation& installation,
+                                                 std::span<const std::uint8_t> package);
+
 }  // namespace quorvane::update

@@ -169,4 +169,9 @@ std::expected<void, std::string> install_portable(const fs::path& root, std::spa
   return {};  // the staging folder, now holding the previous version, goes when it goes out of scope
 }
 
+std::expected<void, std::string> install_package(const Installation& installation,
+                                                 std::span<const std::uint8_t> package) {
+  return install_portable(installation.root, package);
+}
+
 }  // namespace quorvane::update

@@ -4,16 +4,42 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace quorvane::testing {
 
+namespace {
+
+// HOME is a POSIX notion; the Windows build's suites never move it, but the helper still compiles.
+void set_environment(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+#endif
+}
+
+}  // namespace
+
+// A fresh folder of a random name (create_directory fails when the name is taken).
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-  path_ = pattern;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto candidate = std::filesystem::temp_directory_path() / ("quorvane-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -37,12 +63,12 @@ TempHome::TempHome() {
 
 TempHome::~TempHome() {
   if (saved_) {
-    ::setenv("HOME", saved_->c_str(), 1);
+    set_environment("HOME", saved_->c_str());
   } else {
-    ::unsetenv("HOME");
+    set_environment("HOME", nullptr);
   }
 }
 
-void TempHome::set_home(const std::filesystem::path& home) const { ::setenv("HOME", home.c_str(), 1); }
+void TempHome::set_home(const std::filesystem::path& home) const { set_environment("HOME", home.string().c_str()); }
 
 }  // namespace quorvane::testing

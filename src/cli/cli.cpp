@@ -13,7 +13,7 @@ bool needs_write_guard(std::span<const std::string_view> args) {
 
 std::optional<int> run(std::span<const std::string_view> args, const ServeApp& serve) {
   using Handler = int (*)(std::span<const std::string_view>);
-  static constexpr std::array<std::pair<std::string_view, Handler>, 6> kCommands{{
+  static constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands{{
       {"read", cmd_read},
       {"status", cmd_status},
       {"detect", cmd_detect},

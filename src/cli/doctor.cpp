@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/process_locator.hpp"
+#include "history/data_folder.hpp"
+#include "history/store.hpp"
 #include "platform/desktop.hpp"
 #include "platform/guard.hpp"
 #include "steam/installation.hpp"
@@ -107,10 +109,34 @@ DoctorCheck loopback_port(const DoctorSetup& setup, Findings&) {
                 false);
 }
 
+// The history is opened read-only here: a damaged or newer file is reported, never touched.
+DoctorCheck history_database(const DoctorSetup&, Findings&) {
+  const auto file = history::history_file();
+  if (!file) {
+    return failed("history", "History", history::kNoDataFolderText,
+                  "Set HOME, or QUORVANE_DATA_DIR to a folder of your own, so reads can be kept.", false);
+  }
+  const auto where = file->string();
+  const auto checked = history::check_database(*file);
+  if (!checked) {
+    return failed("history", "History", checked.error(),
+                  "Move " + where + " aside to start a new history, or update Quorvane to use it.", false);
+  }
+  if (checked->absent) {
+    return passed("history", "History", "No reads kept yet: the history starts with the next read of the game (" +
+                                            where + ")",
+                  false);
+  }
+  return passed("history", "History",
+                std::to_string(checked->reads) + " kept read" + (checked->reads == 1 ? "" : "s") + " in " + where +
+                    ", readable",
+                false);
+}
+
 // The checklist, in the order it is shown. A new check is one line here.
 using CheckStep = DoctorCheck (*)(const DoctorSetup&, Findings&);
 constexpr CheckStep kChecks[] = {game_process, memory_access, write_guard, steam_installation,
-                                 game_folder,  window,        loopback_port};
+                                 game_folder,  window,        loopback_port, history_database};
 
 }  // namespace
 

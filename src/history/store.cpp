@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -67,6 +69,15 @@ bool looks_truncated(const std::filesystem::path& file) {
   return count_valid && std::uint64_t{be32(28)} * page_size > size;
 }
 
+// Another process may be creating or checkpointing the file this very moment, so one look can
+// catch a header ahead of the pages it counts. A damaged file stays damaged: believe it only when a
+// second look, a little later, sees the same.
+bool stays_truncated(const std::filesystem::path& file) {
+  if (!looks_truncated(file)) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  return looks_truncated(file);
+}
+
 template <class T>
 std::expected<T, std::string> fail(std::string text) {
   return std::unexpected(std::move(text));
@@ -103,7 +114,7 @@ std::expected<DatabaseCheck, std::string> check_database(const std::filesystem::
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return DatabaseCheck{.absent = true};
   const bool existed = std::filesystem::file_size(file, ec) > 0;
-  if (existed && looks_truncated(file)) return std::unexpected(damaged_text(file));
+  if (existed && stays_truncated(file)) return std::unexpected(damaged_text(file));
   auto db = Connection::open(file, true);
   if (!db) return std::unexpected(cannot_open_text(file, db.error()));
   sqlite3_busy_timeout(db->handle(), kBusyTimeoutMs);
@@ -266,7 +277,7 @@ std::expected<Store, std::string> Store::open(const std::filesystem::path& file)
                                " cannot be created (" + ec.message() + "). Reads go on as usual.");
   }
   const bool existed = std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) > 0;
-  if (existed && looks_truncated(file)) return fail<Store>(damaged_text(file));
+  if (existed && stays_truncated(file)) return fail<Store>(damaged_text(file));
 
   auto db = Connection::open(file, false);
   if (!db) return fail<Store>(cannot_open_text(file, db.error()));

@@ -47,8 +47,11 @@ TEST(Doctor, AllWellWhenTheGameRunsAndCanBeRead) {
   BackgroundProcess game({QUORVANE_FAKE_GAME, "--lifetime", "60"});
   testing::TempDir steam;
   steam.write("steamapps/common/Football Manager 26/fm.exe", "MZ");
+  testing::TempDir data;
+  ::setenv("QUORVANE_DATA_DIR", data.path().c_str(), 1);
   Ports ports;
   const auto checks = run_doctor({.consider = only(game.pid()), .port = ports.free(), .steam_root = steam.path().string()});
+  ::unsetenv("QUORVANE_DATA_DIR");
 
   std::vector<std::string> ids;
   for (const auto& check : checks) {
@@ -57,7 +60,7 @@ TEST(Doctor, AllWellWhenTheGameRunsAndCanBeRead) {
     EXPECT_EQ(check.fix, "") << check.id;
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"game-process", "memory-access", "write-guard", "steam", "game-folder",
-                                           "window", "loopback-port"}));
+                                           "window", "loopback-port", "history"}));
   EXPECT_EQ(line(checks, "game-process").detail, "fm.exe is running (pid " + std::to_string(game.pid()) + ")");
   EXPECT_NE(line(checks, "write-guard").detail.find("seccomp"), std::string::npos);
   EXPECT_NE(line(checks, "game-folder").detail.find(steam.path().string()), std::string::npos);
@@ -80,6 +83,22 @@ TEST(Doctor, EveryFailingLineSaysWhatToDo) {
   const auto text = doctor_text(checks);
   EXPECT_NE(text.find("✗ Game process — Football Manager 26 is not running"), std::string::npos) << text;
   EXPECT_NE(text.find("Not ready to read"), std::string::npos) << text;
+}
+
+// A damaged history is reported with what to do, left as it is, and does not stop a read.
+TEST(Doctor, ADamagedHistoryIsReportedAndLeftAlone) {
+  testing::TempDir data;
+  data.write("history.sqlite", "not a database, just text");
+  ::setenv("QUORVANE_DATA_DIR", data.path().c_str(), 1);
+  Ports ports;
+  const auto checks = run_doctor({.consider = [](std::uint32_t) { return false; }, .port = ports.free(),
+                                  .steam_root = data.path().string()});
+  ::unsetenv("QUORVANE_DATA_DIR");
+  const auto& history = line(checks, "history");
+  EXPECT_FALSE(history.ok);
+  EXPECT_EQ(history.detail.rfind("History is off", 0), 0u) << history.detail;
+  EXPECT_NE(history.fix.find("history.sqlite"), std::string::npos) << history.fix;
+  EXPECT_FALSE(history.read_needs);
 }
 
 // A game of another user: run the checks as "nobody" against a stand-in of this (root) user.

@@ -91,6 +91,13 @@ std::string cannot_open_text(const std::filesystem::path& file, std::string_view
 // Whether an open database is ours and of a schema this program knows; gives its schema version
 // (0 for a fresh, empty file).
 std::expected<std::int64_t, std::string> validate(const Connection& db, const std::filesystem::path& file, bool existed) {
+  // One snapshot for every answer below: another process may be creating the file right now, and
+  // its tables seen without its id, from two moments, would look like somebody else's database.
+  if (!db.exec("BEGIN")) return fail<std::int64_t>(damaged_text(file));
+  struct EndRead {
+    const Connection& db;
+    ~EndRead() { (void)db.exec("COMMIT"); }
+  } end_read{db};
   const auto app_id = db.value("PRAGMA application_id");
   const auto version = db.value("PRAGMA user_version");
   const auto tables = db.value("SELECT count(*) FROM sqlite_master");

@@ -183,6 +183,11 @@ TEST(LoopbackProcess, RestartKeepsThePortTakenThroughout) {
 }
 
 TEST(LoopbackProcess, RunningOutOfDescriptorsNeitherSpinsNorFloodsTheLog) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers probe memory through a pipe of their own; with no descriptor left they report
+  // sound objects as broken and stop the server. The plain build runs this test.
+  GTEST_SKIP() << "needs free descriptors for the sanitizers' own checks";
+#endif
   testing::TempDir dir;
   const auto log = dir.path() / "stderr.txt";
   Served served(log, 40);
@@ -205,7 +210,7 @@ TEST(LoopbackProcess, RunningOutOfDescriptorsNeitherSpinsNorFloodsTheLog) {
   std::optional<nlohmann::json> answer;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (!answer && std::chrono::steady_clock::now() < deadline) answer = ask(served, "nope");
-  ASSERT_TRUE(answer.has_value());
+  ASSERT_TRUE(answer.has_value()) << read_file(log);
   EXPECT_EQ((*answer)["error"], "command nope not found");
 
   const std::string lines = read_file(log);

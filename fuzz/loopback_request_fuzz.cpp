@@ -1,5 +1,5 @@
 // What a browser, a web page on another site or any local program can send the loopback server:
-// raw HTTP requests (path, Host, token, Origin, cookies) and WebSocket invoke messages.
+// raw HTTP requests (path, Host, token, Origin) and WebSocket invoke messages.
 #include <brotli/encode.h>
 
 #include <boost/beast/core/error.hpp>
@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view rest{reinterpret_cast<const char*>(data) + 1, size - 1};
   if (data[0] & 1) {
-    // A WebSocket text frame's payload.
-    (void)protocol::parse_invoke(rest);
+    // A WebSocket text frame's payload: its depth is checked before it is parsed.
+    if (protocol::nesting_within(rest, 32)) (void)protocol::parse_invoke(rest);
     return 0;
   }
   const server::ServerIdentity identity{47291, "0123456789abcdef0123456789abcdef"};
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (error || !parser.is_header_done()) return 0;
   const auto& request = parser.get();
   (void)server::query_parameter({request.target().data(), request.target().size()}, "token");
-  const auto cookie = request[boost::beast::http::field::cookie];
-  (void)server::cookie_value({cookie.data(), cookie.size()}, identity.cookie_name());
+  (void)server::host_allowed(identity, request);
+  (void)server::upgrade_allowed(identity, request);
   (void)server::request_allowed(identity, request, true);
   (void)server::handle_http_request(identity, page_table(), request);
   return 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,8 +44,11 @@ TEST_F(Minisign, ReadsPublicKeysInEveryForm) {
   ASSERT_TRUE(from_line && from_base64);
   EXPECT_EQ(from_file->key, from_base64->key);
   EXPECT_EQ(from_line->key_id, from_base64->key_id);
-  // minisign names the key by its id in the comment line.
-  EXPECT_NE(ours_->public_text.find(key_id_hex(from_file->key_id)), std::string::npos) << ours_->public_text;
+  // minisign names the key by its id in the comment line, printed as a number: without leading zeros.
+  const auto comment = ours_->public_text.substr(0, ours_->public_text.find('\n'));
+  auto id = key_id_hex(from_file->key_id);
+  id.erase(0, std::min(id.find_first_not_of('0'), id.size() - 1));
+  EXPECT_TRUE(comment.ends_with(" " + id)) << comment << " vs " << id;
   for (const char* bad : {"", "RWQ=", "untrusted comment: x\nnot base64!\n", "a\nb\nc\n"}) {
     EXPECT_FALSE(parse_public_key(bad)) << bad;
   }

@@ -39,13 +39,18 @@ std::uint64_t advance(std::uint64_t address, std::uint64_t n) {
 template <typename Visit>
 void for_each_chunk(MemorySource& source, Visit&& visit) {
   constexpr std::size_t kBufferSize = kChunkSize + kChunkOverlap;
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
-  for (const MemoryRegion& region : source.regions()) {
+  const auto regions = source.regions();
+  // No larger than the largest region needs: small sources (tests, fuzzing) skip the 4 MiB.
+  std::uint64_t largest = 0;
+  for (const MemoryRegion& region : regions) largest = std::max(largest, region.size);
+  const std::size_t buffer_size = static_cast<std::size_t>(std::min<std::uint64_t>(largest, kBufferSize));
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(buffer_size);
+  for (const MemoryRegion& region : regions) {
     for (std::uint64_t offset = 0; offset < region.size; offset += kChunkSize) {
       const std::uint64_t remaining = region.size - offset;
       const std::uint64_t address = region.base + offset;
       if (address < region.base) break;  // the region claims to run past the address space
-      const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kBufferSize));
+      const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer_size));
       const auto got = source.read_into(address, {buffer.get(), length});
       if (got && !visit(address, Chunk{buffer.get(), std::min(*got, length)})) return;
       if (remaining <= kChunkSize) break;

@@ -89,14 +89,27 @@ bool has_ended(std::string_view stat) {
   return state == 'Z' || state == 'X' || state == 'x';
 }
 
-// The kernel name is what Wine sets from the Windows executable; comm ends in a line feed.
-bool is_running_game(std::uint32_t pid) {
-  const Fd dir(::open(proc_dir(pid).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// The kernel name is what Wine sets from the Windows executable; comm ends in a line feed. Every
+// process on the machine is looked at whenever the game is looked for (each `quorvane status`), so
+// the name costs one open and one read: a kernel name is at most 15 bytes, and a file that does
+// not fit the buffer holds no game's name. Only a process so named has its state read.
+bool is_running_game(int proc_fd, std::uint32_t pid) {
+  const std::string comm = std::to_string(pid) + "/comm";
+  ssize_t got = -1;
+  char name[64];
+  {
+    const Fd fd(::openat(proc_fd, comm.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    do {
+      got = ::read(fd.get(), name, sizeof name);
+    } while (got < 0 && errno == EINTR);
+  }
+  if (got <= 0 || static_cast<std::size_t>(got) == sizeof name) return false;
+  std::string_view text(name, static_cast<std::size_t>(got));
+  if (text.back() == '\n') text.remove_suffix(1);
+  if (!is_game_process_name(text)) return false;
+  const Fd dir(::openat(proc_fd, std::to_string(pid).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return false;
-  auto name = read_proc_file(dir.get(), "comm");
-  if (!name) return false;
-  if (!name->empty() && name->back() == '\n') name->pop_back();
-  if (!is_game_process_name(*name)) return false;
   const auto stat = read_proc_file(dir.get(), "stat");
   return stat && !has_ended(*stat);
 }
@@ -132,9 +145,11 @@ int probe_access(std::uint32_t pid, int dir_fd) {
 }  // namespace
 
 std::optional<std::uint32_t> find_game_process(const PidFilter& consider) {
+  const Fd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (proc.get() < 0) return std::nullopt;
   for (const auto pid : list_pids()) {
     if (consider && !consider(pid)) continue;
-    if (is_running_game(pid)) return pid;
+    if (is_running_game(proc.get(), pid)) return pid;
   }
   return std::nullopt;
 }

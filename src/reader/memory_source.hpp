@@ -40,6 +40,10 @@ class MemorySource {
   // instead. The span stays valid while the source lives. A search through a whole image then
   // costs no more than looking at its bytes once. Sources over another process never lend.
   virtual std::optional<std::span<const std::uint8_t>> view(std::uint64_t address, std::uint64_t length);
+
+  // Forgets whatever bytes the source kept from earlier reads, so that later reads see memory as it
+  // is then (a game that has exited fails them). Sources that keep nothing need not override it.
+  virtual void drop_kept() {}
 };
 
 // Four bytes at address as little-endian; nothing when fewer than four could be read.

@@ -118,7 +118,12 @@ std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hi
       if (players.size() - batch_start == kBatchSize) send_batch();
     }
     ++processed;
-    if (processed % kProgressEvery == 0) sink.progress(processed, run->count);
+    if (processed % kProgressEvery == 0) {
+      sink.progress(processed, run->count);
+      // What is read after a report is read after it: blocks a source kept from before do not
+      // outlive a game that exited meanwhile.
+      source.drop_kept();
+    }
   }
   sink.progress(processed, run->count);
   if (players.size() > batch_start) send_batch();

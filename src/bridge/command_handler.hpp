@@ -12,7 +12,8 @@ namespace quorvane::bridge {
 
 // Takes a command, its arguments (a compact JSON object, "{}" when none were sent) and its
 // responder and answers true, or answers false and leaves the responder untouched when the name is
-// not one of its commands.
+// not one of its commands. A handler that answers before it returns emits no events for that
+// command: a transport may send such an answer ahead of events still waiting for the page.
 using CommandHandler =
     std::function<bool(std::string_view command, std::string_view args_json, protocol::ResponderPtr responder)>;
 

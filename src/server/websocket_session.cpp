@@ -24,6 +24,10 @@ class PageResponder final : public bridge::MessageResponder {
   PageResponder(std::string id_json, std::weak_ptr<WebSocketSession> page, Strand strand)
       : bridge::MessageResponder(std::move(id_json)), page_(std::move(page)), strand_(std::move(strand)) {}
 
+  // From now on the command works elsewhere and may emit events before it answers, so its answer
+  // takes its turn behind them. Called on the strand.
+  void answer_in_turn() { on_the_spot_ = false; }
+
  private:
   void deliver(std::string message) override {
     post(OutgoingMessage{{}, std::make_shared<const std::string>(std::move(message)), {}});
@@ -32,6 +36,11 @@ class PageResponder final : public bridge::MessageResponder {
     post(OutgoingMessage{std::move(head), std::move(body), std::move(tail)});
   }
   void post(OutgoingMessage message) {
+    // on_the_spot_ is only touched on the strand; a worker thread never gets past the first test.
+    if (strand_.running_in_this_thread() && on_the_spot_) {
+      if (auto session = page_.lock()) session->send_answer(std::move(message));
+      return;
+    }
     boost::asio::post(strand_, [page = page_, message = std::move(message)]() mutable {
       if (auto session = page.lock()) session->send(std::move(message));
     });
@@ -39,6 +48,7 @@ class PageResponder final : public bridge::MessageResponder {
 
   std::weak_ptr<WebSocketSession> page_;
   Strand strand_;
+  bool on_the_spot_ = true;
 };
 
 }  // namespace
@@ -69,7 +79,7 @@ void WebSocketSession::on_accept(beast::error_code error) {
     return fail(error, "websocket accept");
   }
   accepted_ = true;
-  if (!queue_.empty()) do_write();
+  do_write();
   do_read();
 }
 
@@ -93,18 +103,25 @@ void WebSocketSession::on_read(beast::error_code error, std::size_t) {
 }
 
 void WebSocketSession::handle_message(std::string_view text) {
+  std::shared_ptr<PageResponder> responder;
   bridge::handle_page_message(
       text, state_->commands,
-      [this](std::string id_json) {
-        return std::make_shared<PageResponder>(std::move(id_json), weak_from_this(), state_->strand);
+      [this, &responder](std::string id_json) {
+        responder = std::make_shared<PageResponder>(std::move(id_json), weak_from_this(), state_->strand);
+        return responder;
       },
-      [this](std::string message) { send(std::make_shared<const std::string>(std::move(message))); });
+      [this](std::string message) { send_answer(OutgoingMessage{{}, std::make_shared<const std::string>(std::move(message)), {}}); });
+  if (responder) responder->answer_in_turn();
 }
 
-void WebSocketSession::send(OutgoingMessage message) {
+void WebSocketSession::send(OutgoingMessage message) { enqueue(queue_, std::move(message)); }
+
+void WebSocketSession::send_answer(OutgoingMessage message) { enqueue(answers_, std::move(message)); }
+
+void WebSocketSession::enqueue(std::deque<OutgoingMessage>& lane, OutgoingMessage message) {
   if (!open_) return;
   queued_bytes_ += message.size();
-  queue_.push_back(std::move(message));
+  lane.push_back(std::move(message));
   if (queued_bytes_ > state_->limits.queued_bytes) {
     base::log_warn("closed a page that stopped taking its messages (" + std::to_string(queued_bytes_ >> 20) +
                    " MiB were waiting for it)");
@@ -114,25 +131,29 @@ void WebSocketSession::send(OutgoingMessage message) {
 }
 
 void WebSocketSession::do_write() {
+  auto& lane = answers_.empty() ? queue_ : answers_;
+  if (lane.empty()) return;
   writing_ = true;
-  const OutgoingMessage& front = queue_.front();
+  in_flight_ = std::move(lane.front());
+  lane.pop_front();
   const std::array<boost::asio::const_buffer, 3> pieces{
-      boost::asio::buffer(front.head), front.body ? boost::asio::buffer(*front.body) : boost::asio::const_buffer{},
-      boost::asio::buffer(front.tail)};
+      boost::asio::buffer(in_flight_.head),
+      in_flight_.body ? boost::asio::buffer(*in_flight_.body) : boost::asio::const_buffer{},
+      boost::asio::buffer(in_flight_.tail)};
   ws_.text(true);
   ws_.async_write(pieces, beast::bind_front_handler(&WebSocketSession::on_write, shared_from_this()));
 }
 
 void WebSocketSession::on_write(beast::error_code error, std::size_t) {
   writing_ = false;
+  queued_bytes_ -= in_flight_.size();
+  in_flight_ = {};
   if (error || !open_) {
     gone();
     if (error) fail(error, "websocket write");
     return;
   }
-  queued_bytes_ -= queue_.front().size();
-  queue_.pop_front();
-  if (!queue_.empty()) do_write();
+  do_write();
 }
 
 void WebSocketSession::close() {
@@ -148,10 +169,9 @@ void WebSocketSession::close() {
 void WebSocketSession::gone() {
   if (open_) state_->remove_page(this);
   open_ = false;
-  while (queue_.size() > (writing_ ? 1u : 0u)) {
-    queued_bytes_ -= queue_.back().size();
-    queue_.pop_back();
-  }
+  queue_.clear();
+  answers_.clear();
+  queued_bytes_ = writing_ ? in_flight_.size() : 0;
 }
 
 }  // namespace quorvane::server

@@ -20,8 +20,10 @@ struct OutgoingMessage {
   std::size_t size() const { return head.size() + (body ? body->size() : 0) + tail.size(); }
 };
 
-// One page's channel: invokes in, results and events out, one outgoing queue with one write in
-// flight so messages leave in the order they were queued.
+// One page's channel: invokes in, results and events out, one write in flight. Events and answers
+// given later leave in the order they were queued; an answer given on the spot (while its invoke is
+// handled) goes ahead of them, so a quick command is not held up behind a read's backlog. A command
+// answered on the spot emits no events of its own, so nothing it caused is overtaken.
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
   WebSocketSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<LoopbackState> state);
@@ -34,6 +36,8 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   // On the strand. Dropped silently once the page has gone.
   void send(OutgoingMessage message);
   void send(std::shared_ptr<const std::string> message) { send(OutgoingMessage{{}, std::move(message), {}}); }
+  // On the strand, while the page's invoke is being handled: written before everything queued.
+  void send_answer(OutgoingMessage message);
   void close();
 
   std::size_t queued_bytes() const { return queued_bytes_; }
@@ -46,16 +50,19 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void do_write();
   void on_write(boost::beast::error_code error, std::size_t bytes);
   void handle_message(std::string_view text);
+  void enqueue(std::deque<OutgoingMessage>& lane, OutgoingMessage message);
   void gone();
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   boost::beast::flat_buffer buffer_;
-  std::deque<OutgoingMessage> queue_;
-  std::size_t queued_bytes_ = 0;
+  std::deque<OutgoingMessage> answers_;  // answers given on the spot
+  std::deque<OutgoingMessage> queue_;    // events and answers given later, in order
+  OutgoingMessage in_flight_;            // held until its write completes
+  std::size_t queued_bytes_ = 0;         // all three together
   std::shared_ptr<LoopbackState> state_;
   bool open_ = false;      // false once the page has gone: nothing more is queued
   bool accepted_ = false;  // writes wait for the handshake
-  bool writing_ = false;   // the queue's front is being written
+  bool writing_ = false;   // in_flight_ is being written
 };
 
 }  // namespace quorvane::server

@@ -30,7 +30,8 @@ using tcp = net::ip::tcp;
 using nlohmann::json;
 
 // Plays the back end: "stream" emits its events from a worker thread, as a read does, and then
-// answers; "hold" keeps its responder for the test to complete later.
+// answers; "now" answers before its handler returns; "hold" keeps its responder for the test to
+// complete later.
 struct FakeBackEnd {
   std::shared_ptr<protocol::EventEmitter> emitter;
   std::mutex mutex;
@@ -48,6 +49,10 @@ struct FakeBackEnd {
           emitter->emit("read-done", "null");
           responder->resolve(R"({"count":50})");
         });
+        return true;
+      }
+      if (command == "now") {
+        responder->resolve(R"({"now":true})");
         return true;
       }
       if (command == "hold") {
@@ -386,6 +391,32 @@ TEST_F(LoopbackServerTest, APageThatStopsReadingIsClosedOnceItsQueueIsFull) {
     const auto stats = server_->stats();
     return stats.pages == 0 && stats.queued_bytes == 0;
   }));
+}
+
+TEST_F(LoopbackServerTest, AnAnswerGivenOnTheSpotOvertakesAPagesBacklogButNotItsOwnEvents) {
+  Page page;
+  ASSERT_FALSE(open_page(page));
+  ASSERT_TRUE(eventually([&] { return server_->stats().pages == 1; }));
+  // A backlog far larger than the socket buffers between the two ends, while the page reads nothing.
+  constexpr int kBacklog = 64;
+  const std::string payload = "\"" + std::string(1 << 20, 'x') + "\"";
+  for (int i = 0; i < kBacklog; ++i) backend_.emitter->emit("read-batch", payload);
+  ASSERT_TRUE(eventually([&] { return server_->stats().queued_bytes > std::size_t{16} << 20; }));
+  page.send({{"type", "invoke"}, {"id", 1}, {"command", "now"}});
+  page.send({{"type", "invoke"}, {"id", 2}, {"command", "stream"}});
+  // The quick answer arrives while most of the backlog still waits; the streamed command's
+  // result still follows its own events, which follow the backlog.
+  std::vector<json> seen;
+  do seen.push_back(page.receive());
+  while (seen.back()["type"] == "event" || seen.back()["id"] != 2);
+  std::size_t quick = 0;
+  while (seen[quick]["type"] == "event") ++quick;
+  EXPECT_EQ(seen[quick], json({{"type", "resolve"}, {"id", 1}, {"value", {{"now", true}}}}));
+  EXPECT_LT(quick, std::size_t{kBacklog / 2});
+  ASSERT_EQ(seen.size(), kBacklog + 1 + 51 + 1);
+  for (std::size_t i = quick + 1; i < seen.size() - 1; ++i) EXPECT_EQ(seen[i]["type"], "event") << i;
+  EXPECT_EQ(seen[seen.size() - 2]["event"], "read-done");
+  EXPECT_EQ(seen.back()["value"]["count"], 50);
 }
 
 TEST_F(LoopbackServerTest, AClosedPageLeavesThePageListAtOnce) {

@@ -167,7 +167,11 @@ std::optional<std::span<const std::uint8_t>> ImageSource::view(std::uint64_t add
 std::vector<MemoryRegion> ImageSource::regions() {
   std::vector<MemoryRegion> list;
   list.reserve(regions_.size());
-  for (const auto& region : regions_) list.push_back({region.base, region.size});
+  // Unreadable regions hold no bytes: listing them would only send the search over memory that
+  // cannot be read, however large the file claims it is.
+  for (const auto& region : regions_) {
+    if (region.readable) list.push_back({region.base, region.size});
+  }
   return list;
 }
 

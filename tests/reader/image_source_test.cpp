@@ -48,8 +48,8 @@ class ImageSourceTest : public ::testing::Test {
   }();
 };
 
-TEST_F(ImageSourceTest, ListsEveryRegionAscendingIncludingUnreadableOnes) {
-  const std::vector<MemoryRegion> expected{{0x10000, 0x1000}, {0x11000, 0x1000}, {0x12000, 0x1000}, {0x20000, 0x100}};
+TEST_F(ImageSourceTest, ListsEveryReadableRegionAscending) {
+  const std::vector<MemoryRegion> expected{{0x10000, 0x1000}, {0x11000, 0x1000}, {0x20000, 0x100}};
   EXPECT_EQ(source->regions(), expected);
 }
 

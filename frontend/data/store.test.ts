@@ -167,6 +167,7 @@ describe("connect", () => {
     const { state } = harness([
       {
         events: [
+          progress("scanning", 0, 0),
           ["read-progress", null],
           ["read-batch", { players: "none" }],
           ["read-batch", null],
@@ -180,6 +181,18 @@ describe("connect", () => {
     expect(state().progress).toEqual({ phase: "scanning", done: 0, total: 0 });
     expect(uids(state().players)).toEqual([8]);
     expect(state().connState).toBe("connected");
+  });
+
+  it("takes the players from the result when its request joined a read already under way", async () => {
+    // The shared read began before this page asked: no "scanning", only its later batches.
+    const { state, saveSnapshot } = harness([
+      { events: [progress("reading", 1024, 1500), batch(1001, 500), done], result: result(1, 1500) },
+    ]);
+    await state().connect();
+    expect(state()).toMatchObject({ connState: "connected", source: "live" });
+    expect(uids(state().players)).toEqual(range(1, 1500));
+    expect(saveSnapshot).toHaveBeenCalledTimes(1);
+    expect(saveSnapshot).toHaveBeenCalledWith(expect.objectContaining({ players: state().players }));
   });
 
   it("connects with an empty list when the read found nobody", async () => {
@@ -228,8 +241,8 @@ describe("connect", () => {
 
   it("does not repeat a half-failed read's players on retry", async () => {
     const { state } = harness([
-      { events: [batch(1, 1000)], error: "lost the game process" },
-      { events: [batch(1, 1000), batch(1001, 500), done], result: result(1, 1500) },
+      { events: [progress("scanning", 0, 0), batch(1, 1000)], error: "lost the game process" },
+      { events: [progress("scanning", 0, 0), batch(1, 1000), batch(1001, 500), done], result: result(1, 1500) },
     ]);
     await state().connect();
     expect(state().connState).toBe("error");
@@ -244,7 +257,7 @@ describe("connect", () => {
       Promise.reject(new DOMException("The quota has been exceeded.", "QuotaExceededError")),
     );
     const { state } = harness(
-      [{ result: result(1, 2) }, { events: [batch(5, 2), done], result: result(5, 2) }],
+      [{ result: result(1, 2) }, { events: [progress("scanning", 0, 0), batch(5, 2), done], result: result(5, 2) }],
       failing,
     );
     await state().connect();
@@ -260,7 +273,7 @@ describe("connect", () => {
     let finishSave = () => {};
     const slowSave = vi.fn(() => new Promise<void>((resolve) => (finishSave = resolve)));
     const { bridge, state } = harness(
-      [{ events: [batch(1, 3), done], result: result(1, 3) }],
+      [{ events: [progress("scanning", 0, 0), batch(1, 3), done], result: result(1, 3) }],
       slowSave,
     );
     const reading = state().connect();
@@ -289,7 +302,7 @@ describe("connect", () => {
   it("starts from an empty list after the sample, and useSample keeps the old error", async () => {
     const { store, state } = harness([
       { error: openFailed },
-      { events: [batch(1, 2), done], result: result(1, 2) },
+      { events: [progress("scanning", 0, 0), batch(1, 2), done], result: result(1, 2) },
     ]);
     await state().connect();
     state().setSearch("a");

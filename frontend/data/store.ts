@@ -142,6 +142,10 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         }
       };
       let snapshotAfterDone: Promise<void> = Promise.resolve();
+      // Every read opens with a "scanning" progress. A page whose request joined a read already
+      // under way sees only that read's later batches: it keeps none of them and takes the
+      // players from the result, which every caller of a shared read receives in full.
+      let sawStart = false;
 
       // Every subscription is in place before the read starts, so no event of it is missed.
       try {
@@ -149,12 +153,13 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         unlisteners.push(
           await bridge.listen<ReadProgress>("read-progress", (payload) => {
             if (ended || mine !== generation || typeof payload !== "object" || payload === null) return;
+            if (payload.phase === "scanning") sawStart = true;
             set({ progress: { phase: payload.phase, done: payload.done, total: payload.total } });
           }),
         );
         unlisteners.push(
           await bridge.listen<ReadBatch>("read-batch", (payload) => {
-            if (ended || mine !== generation || !Array.isArray(payload?.players)) return;
+            if (ended || mine !== generation || !sawStart || !Array.isArray(payload?.players)) return;
             const arrived = payload.players
               .filter((record) => typeof record === "object" && record !== null)
               .map(normalizePlayerRecord);
@@ -163,7 +168,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         );
         unlisteners.push(
           await bridge.listen("read-done", () => {
-            if (ended || mine !== generation) return;
+            if (ended || mine !== generation || !sawStart) return;
             const players = get().players;
             // Connected before the snapshot is written, so a result arriving meanwhile only
             // installs the source.

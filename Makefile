@@ -33,6 +33,7 @@ test: deps
 	$(MAKE) test-e2e
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
+	$(MAKE) test-windows
 
 test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -107,13 +108,23 @@ windows: deps
 	[ -f $(FRONTEND)/dist/index.html ] || $(MAKE) frontend-build
 	JOBS=$(JOBS) scripts/windows-third-party.sh $(WIN_BUILD)
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_BENCH=OFF -DQUORVANE_LINUX_BUILD=$(CURDIR)/$(BUILD) >/dev/null
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_BENCH=OFF -DQUORVANE_LINUX_BUILD=$(CURDIR)/$(BUILD) \
+	  $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# Under Wine, against the Linux build of the same sources (make build first).
-test-windows: windows
-	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
+# Under Wine, against the Linux build of the same sources (make build first). Where Wine cannot
+# start at all, the Windows build and its tests are skipped with a message saying so.
+WIN_WINE := env WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine
+test-windows:
+	@scripts/windows-deps.sh
+	@mkdir -p $(WIN_BUILD)
+	@if ! $(WIN_WINE) cmd /c exit 0 >/dev/null 2>&1; then \
+	  echo "test-windows: SKIPPED: Wine cannot start here ('wine cmd /c exit 0' failed), so the Windows build was not tested"; \
+	else \
+	  $(MAKE) windows && ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS); \
+	fi
 
 # The NSIS installer: $(WIN_BUILD)/quorvane-<version>-windows-x86_64-setup.exe
 package-windows: windows
+	@scripts/windows-deps.sh --package
 	scripts/package-windows.sh $(WIN_BUILD)

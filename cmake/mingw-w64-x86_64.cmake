@@ -48,6 +48,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Test discovery and the tests themselves run the Windows programs under Wine.
 find_program(QUORVANE_WINE NAMES wine wine64)
 if(QUORVANE_WINE)
-  # Each build folder has its own Wine prefix, made on first use.
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${QUORVANE_WINE})
+  # Each build folder has its own Wine prefix, made on first use; without Wine's .NET and HTML
+  # engines, which nothing here needs and whose installers would be offered when it is made.
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml= ${QUORVANE_WINE})
 endif()

@@ -4,9 +4,13 @@
 # Debian's source packages (`apt-get source`, Debian's patches applied). Header-only Boost and
 # nlohmann/json are used from Debian's headers through a folder holding nothing but them.
 #
+# Every fresh machine builds this in `make test`, so only the static libraries the program and its
+# tests link are built, each source file once: GoogleTest, Brotli and SQLite's single file through
+# one generated Ninja file, libsodium (whose configure script sets up its sources) in its reduced
+# form, which still holds the signature and hash functions the updater uses.
+#
 #   scripts/windows-third-party.sh BUILD_DIR      (results in BUILD_DIR/third-party)
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:?usage: windows-third-party.sh BUILD_DIR}")
 out=$build/third-party
 prefix=$out/prefix
@@ -15,23 +19,12 @@ work=$out/work
 jobs=${JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 cc="$host-gcc-posix"
-toolchain=$repo/cmake/mingw-w64-x86_64.cmake
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cxx="$host-g++-posix"
+launcher=
+command -v ccache >/dev/null && launcher=ccache
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$sources" "$work"
 
-done_stamp() { [ -f "$out/.$1.done" ]; }
-mark_done() { touch "$out/.$1.done"; }
-
-cmake_build() {  # name source-dir [cmake options…]
-  local name=$1 source=$2
-  shift 2
-  cmake -S "$source" -B "$work/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQUORVANE_THIRD_PARTY="$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    "${launcher[@]}" "$@" >"$work/$name.log"
-  cmake --build "$work/$name" -j "$jobs" >>"$work/$name.log"
-  cmake --install "$work/$name" >>"$work/$name.log"
-}
+[ -f "$out/.done" ] && exit 0
 
 # The source package's folder, fetched and unpacked on first use.
 debian_source() {  # package
@@ -48,79 +41,99 @@ debian_source() {  # package
   echo "$dir"
 }
 
-if ! done_stamp headers; then
-  mkdir -p "$out/headers" "$prefix/lib/cmake/nlohmann_json"
-  ln -sfn /usr/include/boost "$out/headers/boost"
-  ln -sfn /usr/include/nlohmann "$out/headers/nlohmann"
-  version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev | sed 's/-.*//')
-  cat >"$prefix/lib/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" <<CONFIG
+pc_file() {  # name version libs [cflags]
+  cat >"$prefix/lib/pkgconfig/$1.pc" <<PC
+prefix=$prefix
+Name: $1
+Description: $1 (static, for Windows)
+Version: $2
+Libs: -L\${prefix}/lib $3
+Cflags: -I\${prefix}/include ${4:-}
+PC
+}
+
+echo "windows-third-party: headers"
+mkdir -p "$out/headers" "$prefix/lib/cmake/nlohmann_json"
+ln -sfn /usr/include/boost "$out/headers/boost"
+ln -sfn /usr/include/nlohmann "$out/headers/nlohmann"
+version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev | sed 's/-.*//')
+cat >"$prefix/lib/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" <<CONFIG
 if(NOT TARGET nlohmann_json::nlohmann_json)
   add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
   set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "$out/headers")
 endif()
 CONFIG
-  cat >"$prefix/lib/cmake/nlohmann_json/nlohmann_jsonConfigVersion.cmake" <<CONFIG
+cat >"$prefix/lib/cmake/nlohmann_json/nlohmann_jsonConfigVersion.cmake" <<CONFIG
 set(PACKAGE_VERSION "$version")
 if(PACKAGE_FIND_VERSION_MAJOR EQUAL 3 AND NOT PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)
   set(PACKAGE_VERSION_COMPATIBLE TRUE)
 endif()
 CONFIG
-  mark_done headers
-fi
 
-if ! done_stamp googletest; then
-  echo "windows-third-party: GoogleTest"
-  cmake_build googletest /usr/src/googletest -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF
-  mark_done googletest
-fi
+echo "windows-third-party: Debian's sources of Brotli, libsodium and SQLite"
+brotli=$(debian_source brotli)
+sodium=$(debian_source libsodium)
+sqlite=$(debian_source sqlite3)
 
-if ! done_stamp brotli; then
-  echo "windows-third-party: Brotli"
-  src=$(debian_source brotli)
-  cmake_build brotli "$src" -DBROTLI_DISABLE_TESTS=ON
-  # Link the static archives, not the DLLs' import libraries.
-  for lib in common dec enc; do
-    cp "$prefix/lib/libbrotli$lib-static.a" "$prefix/lib/libbrotli$lib.a"
-    rm -f "$prefix/lib/libbrotli$lib.dll.a"
-  done
-  rm -f "$prefix"/bin/libbrotli*.dll
-  # The shared libraries name the common part only as a private requirement; static ones need it.
-  sed -i 's|^Libs: \(.*\)$|Libs: \1 -lbrotlicommon|' "$prefix/lib/pkgconfig/libbrotlidec.pc" "$prefix/lib/pkgconfig/libbrotlienc.pc"
-  mark_done brotli
-fi
-
-if ! done_stamp libsodium; then
-  echo "windows-third-party: libsodium"
-  src=$(debian_source libsodium)
-  mkdir -p "$work/libsodium"
+# libsodium's configure runs beside the rest: it is mostly waiting on one core.
+echo "windows-third-party: libsodium (reduced), alongside GoogleTest, Brotli and SQLite"
+(
   # The source package carries no generated configure script.
-  [ -x "$src/configure" ] || (cd "$src" && ./autogen.sh -s >"$work/libsodium-autogen.log" 2>&1)
-  (cd "$work/libsodium" && CC="${launcher:+ccache }$cc" "$src/configure" --host=$host --prefix="$prefix" \
-     --disable-shared --enable-static --disable-dependency-tracking >"$work/libsodium.log" &&
-     make -j "$jobs" >>"$work/libsodium.log" && make install >>"$work/libsodium.log")
-  # A static libsodium on Windows must be told so, or its declarations ask for the DLL.
-  sed -i 's|^Cflags: \(.*\)|Cflags: \1 -DSODIUM_STATIC|' "$prefix/lib/pkgconfig/libsodium.pc"
-  mark_done libsodium
-fi
+  [ -x "$sodium/configure" ] || (cd "$sodium" && ./autogen.sh -s)
+  mkdir -p "$work/libsodium" && cd "$work/libsodium"
+  CC="${launcher:+$launcher }$cc" "$sodium/configure" --host=$host --prefix="$prefix" --enable-minimal \
+    --disable-shared --enable-static --disable-dependency-tracking --disable-pie --without-pthreads
+  make -C src/libsodium -j "$jobs" install
+) >"$work/libsodium.log" 2>&1 &
+sodium_job=$!
 
-if ! done_stamp sqlite; then
-  echo "windows-third-party: SQLite"
-  src=$(debian_source sqlite3)
-  mkdir -p "$work/sqlite"
-  # The single-file source is generated by the native build's own tools (Tcl), then compiled for Windows.
-  (cd "$work/sqlite" && "$src/configure" --disable-shared >"$work/sqlite.log" && make sqlite3.c >>"$work/sqlite.log")
-  ${launcher:+ccache} "$cc" -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 \
-    -c "$work/sqlite/sqlite3.c" -o "$work/sqlite/sqlite3.o"
-  "$host-ar" rcs "$prefix/lib/libsqlite3.a" "$work/sqlite/sqlite3.o"
-  cp "$work/sqlite/sqlite3.h" "$work/sqlite/sqlite3ext.h" "$prefix/include/"
-  version=$(sed -n 's/^#define SQLITE_VERSION *"\(.*\)"/\1/p' "$work/sqlite/sqlite3.h")
-  cat >"$prefix/lib/pkgconfig/sqlite3.pc" <<PC
-prefix=$prefix
-Name: SQLite
-Description: SQL database engine (static, for Windows)
-Version: $version
-Libs: -L\${prefix}/lib -lsqlite3
-Cflags: -I\${prefix}/include
-PC
-  mark_done sqlite
-fi
+# SQLite's single-file source is generated by its own native tools (Tcl).
+mkdir -p "$work/sqlite"
+(cd "$work/sqlite" && "$sqlite/configure" --disable-shared --disable-readline --disable-tcl >"$work/sqlite.log" 2>&1 &&
+  make sqlite3.c >>"$work/sqlite.log" 2>&1) || { cat "$work/sqlite.log" >&2; exit 1; }
+
+gtest=/usr/src/googletest/googletest
+ninja_file=$work/build.ninja
+{
+  echo "rule cc"
+  echo "  command = $launcher $cc -O2 \$flags -c \$in -o \$out"
+  echo "rule cxx"
+  echo "  command = $launcher $cxx -O2 \$flags -c \$in -o \$out"
+  echo "rule ar"
+  echo "  command = rm -f \$out && $host-ar rcs \$out \$in"
+  # The largest file first, so that it does not end the build alone.
+  echo "build obj/sqlite3.o: cc $work/sqlite/sqlite3.c"
+  echo "  flags = -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0"
+  echo "build $prefix/lib/libsqlite3.a: ar obj/sqlite3.o"
+  for f in gtest-all gtest_main; do
+    echo "build obj/gtest/$f.o: cxx $gtest/src/$f.cc"
+    echo "  flags = -std=c++17 -I$gtest/include -I$gtest"
+  done
+  echo "build $prefix/lib/libgtest.a: ar obj/gtest/gtest-all.o"
+  echo "build $prefix/lib/libgtest_main.a: ar obj/gtest/gtest_main.o"
+  for part in common dec enc; do
+    objects=()
+    for src in "$brotli"/c/$part/*.c; do
+      obj=obj/brotli/$part/$(basename "${src%.c}").o
+      objects+=("$obj")
+      echo "build $obj: cc $src"
+      echo "  flags = -I$brotli/c/include"
+    done
+    echo "build $prefix/lib/libbrotli$part.a: ar ${objects[*]}"
+  done
+} >"$ninja_file"
+ninja -C "$work" -j "$jobs" >"$work/ninja.log" || { cat "$work/ninja.log" >&2; exit 1; }
+
+cp -r "$gtest/include/gtest" "$prefix/include/"
+cp -r "$brotli/c/include/brotli" "$prefix/include/"
+cp "$work/sqlite/sqlite3.h" "$work/sqlite/sqlite3ext.h" "$prefix/include/"
+brotli_version=$(basename "$brotli" | sed 's/^brotli-//')
+pc_file libbrotlicommon "$brotli_version" -lbrotlicommon
+pc_file libbrotlidec "$brotli_version" "-lbrotlidec -lbrotlicommon"
+pc_file libbrotlienc "$brotli_version" "-lbrotlienc -lbrotlicommon"
+pc_file sqlite3 "$(sed -n 's/^#define SQLITE_VERSION *"\(.*\)"/\1/p' "$work/sqlite/sqlite3.h")" -lsqlite3
+
+wait "$sodium_job" || { cat "$work/libsodium.log" >&2; echo "windows-third-party: libsodium failed" >&2; exit 1; }
+# A static libsodium on Windows must be told so, or its declarations ask for the DLL.
+pc_file libsodium "$(basename "$sodium" | sed 's/^libsodium-//')" -lsodium -DSODIUM_STATIC
+touch "$out/.done"

@@ -28,10 +28,10 @@ namespace net = boost::asio;
 
 namespace {
 
-// A restarted server takes over its predecessor's address, token and listening socket, so the
-// open page reconnects and no other program can take the port in between.
+// A restarted server takes over its predecessor's address, token and, where the system can hand it
+// over, its listening socket, so the open page reconnects and no other program can take the port in
+// between.
 constexpr const char* kResumeVariable = "QUORVANE_LOOPBACK_RESUME";
-constexpr const char* kSocketVariable = "QUORVANE_LOOPBACK_SOCKET";
 
 using NativeSocket = server::LoopbackServer::NativeSocket;
 
@@ -41,17 +41,8 @@ struct Resume {
   std::optional<NativeSocket> socket;
 };
 
-std::optional<NativeSocket> take_socket() {
-  const auto value = platform::take_environment(kSocketVariable);
-  if (!value) return std::nullopt;
-  NativeSocket socket{};
-  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), socket);
-  if (error != std::errc{} || end != value->data() + value->size()) return std::nullopt;
-  return socket;
-}
-
 std::optional<Resume> take_resume() {
-  auto socket = take_socket();
+  const auto socket = platform::take_passed_socket();
   const auto value = platform::take_environment(kResumeVariable);
   if (!value) return std::nullopt;
   const std::string& text = *value;
@@ -61,7 +52,7 @@ std::optional<Resume> take_resume() {
   const auto [end, error] = std::from_chars(text.data(), text.data() + colon, resume.port);
   if (error != std::errc{} || end != text.data() + colon || resume.port == 0) return std::nullopt;
   resume.token = text.substr(colon + 1);
-  resume.socket = socket;
+  if (socket) resume.socket = static_cast<NativeSocket>(*socket);
   return resume;
 }
 
@@ -186,10 +177,7 @@ int run_loopback_app(const LoopbackAppOptions& options) {
     std::vector<std::string> environment{std::string{kResumeVariable} + "=" + std::to_string(address.port) + ":" +
                                          address.token};
     std::vector<std::uintptr_t> inherited;
-    if (address.socket) {
-      environment.push_back(std::string{kSocketVariable} + "=" + std::to_string(*address.socket));
-      inherited.push_back(static_cast<std::uintptr_t>(*address.socket));
-    }
+    if (address.socket) platform::pass_socket(static_cast<std::uintptr_t>(*address.socket), environment, inherited);
     const std::string failure = platform::relaunch_self(environment, inherited);
     std::fprintf(stderr, "quorvane: %s\n", failure.c_str());
     return 1;

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/process.hpp"
 #include "platform/relaunch.hpp"
 
 extern char** environ;
@@ -17,6 +19,8 @@ extern char** environ;
 namespace quorvane::platform {
 
 namespace {
+
+constexpr const char* kSocketVariable = "QUORVANE_LOOPBACK_SOCKET";
 
 // Where the program was started from, taken before anything can replace it: after an installed
 // update /proc/self/exe still names the old, removed file, while this path holds the new program.
@@ -59,6 +63,23 @@ std::string relaunch_self(const std::vector<std::string>& extra_environment, con
   }
   ::execve("/proc/self/exe", argv.data(), envp.data());
   return std::string{"cannot start the program again: "} + std::strerror(errno);
+}
+
+bool pass_socket(std::uintptr_t socket, std::vector<std::string>& extra_environment,
+                 std::vector<std::uintptr_t>& inherited) {
+  // The descriptor keeps its number across execve, so the number is all the next start needs.
+  extra_environment.push_back(std::string{kSocketVariable} + "=" + std::to_string(socket));
+  inherited.push_back(socket);
+  return true;
+}
+
+std::optional<std::uintptr_t> take_passed_socket() {
+  const auto value = take_environment(kSocketVariable);
+  if (!value) return std::nullopt;
+  int fd = -1;
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), fd);
+  if (error != std::errc{} || end != value->data() + value->size() || fd < 0) return std::nullopt;
+  return static_cast<std::uintptr_t>(fd);
 }
 
 }  // namespace quorvane::platform

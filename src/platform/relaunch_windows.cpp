@@ -9,4 +9,9 @@ std::string relaunch_self(const std::vector<std::string>&, const std::vector<std
   return "restarting is not available on Windows yet; start Quorvane again";
 }
 
+// A socket is not handed down here yet: the next start binds the address again.
+bool pass_socket(std::uintptr_t, std::vector<std::string>&, std::vector<std::uintptr_t>&) { return false; }
+
+std::optional<std::uintptr_t> take_passed_socket() { return std::nullopt; }
+
 }  // namespace quorvane::platform

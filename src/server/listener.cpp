@@ -1,9 +1,12 @@
 #include "server/listener.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <system_error>
 #include <boost/beast/core/bind_handler.hpp>
 
 #include "base/log.hpp"
+#include "platform/listen_socket.hpp"
 #include "server/http_session.hpp"
 
 namespace quorvane::server {
@@ -32,7 +35,11 @@ std::expected<std::shared_ptr<Listener>, std::string> Listener::open(net::io_con
   boost::beast::error_code error;
   tcp::acceptor& acceptor = listener->acceptor_;
   acceptor.open(endpoint.protocol(), error);
-  if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+  if (!error) {
+    if (const std::error_code claimed = platform::claim_port(static_cast<std::uintptr_t>(acceptor.native_handle()))) {
+      error.assign(claimed.value(), boost::system::system_category());
+    }
+  }
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
   if (error) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error.message());

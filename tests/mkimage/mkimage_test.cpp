@@ -96,12 +96,14 @@ TEST(Mkimage, TheReportedArrayIsWhatTheSearchFinds) {
     EXPECT_GT(named, reported.elements * 98 / 100);
     EXPECT_LT(named, reported.elements);  // a few names are missing or unreadable on purpose
 
-    // Several regions, some of which cannot be read.
-    const auto regions = memory.regions();
-    EXPECT_GE(regions.size(), 5u);
-    const auto unreadable = std::count_if(regions.begin(), regions.end(),
-                                          [&](const MemoryRegion& r) { return !memory.read(r.base, 1); });
+    // Several regions in the table, some of which cannot be read (the source lists only the others).
+    const auto bytes = file_bytes(image);
+    const auto table = parse_image({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    ASSERT_TRUE(table) << table.error();
+    EXPECT_GE(table->size(), 5u);
+    const auto unreadable = std::count_if(table->begin(), table->end(), [](const auto& r) { return !r.readable; });
     EXPECT_GE(unreadable, 2);
+    EXPECT_EQ(memory.regions().size(), table->size() - static_cast<std::size_t>(unreadable));
   }
 }
 

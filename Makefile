@@ -108,7 +108,7 @@ windows: deps
 	[ -f $(FRONTEND)/dist/index.html ] || $(MAKE) frontend-build
 	JOBS=$(JOBS) scripts/windows-third-party.sh $(WIN_BUILD)
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_BENCH=OFF -DQUORVANE_LINUX_BUILD=$(CURDIR)/$(BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE='-O2 -DNDEBUG' -DQUORVANE_BENCH=OFF -DQUORVANE_LINUX_BUILD=$(CURDIR)/$(BUILD) \
 	  $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 

@@ -96,9 +96,15 @@ describe("the Progress view in Chromium", () => {
       "descending",
     );
     await table.getByRole("rowgroup").nth(1).evaluate((element) => (element.scrollTop = 0));
-    const first = table.locator("[data-uid]").first();
-    const uid = Number(await first.getAttribute("data-uid"));
-    await first.focus();
+    // The rows in range are redrawn after the sort: take the first row once it stays the same,
+    // and focus that row itself rather than whichever is first by then.
+    const firstUid = async () => Number(await table.locator("[data-uid]").first().getAttribute("data-uid"));
+    let uid = await firstUid();
+    for (let previous = NaN; uid !== previous; uid = await firstUid()) {
+      previous = uid;
+      await page.waitForTimeout(100);
+    }
+    await table.locator(`[data-uid="${uid}"]`).focus();
     await page.keyboard.press("Enter");
     const name = changed.get(uid)!.name!;
     await page.getByRole("heading", { level: 2, name }).waitFor();

@@ -32,7 +32,8 @@ class MemorySource {
   // The same contract as read(), filling the caller's buffer instead of allocating one: the
   // number of bytes placed at the start of out (fewer than out.size() on a short transfer), or
   // nothing. Scanning hundreds of megabytes in chunks and reading millions of small words would
-  // otherwise allocate per call; sources that can fill a span directly override this.
+  // otherwise allocate per call; sources that can fill a span directly override this. Several
+  // threads may call it at once with spans of a search chunk's size (see scan.hpp).
   virtual std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out);
 
   // All of [address, address + length) lent without a copy, when the source already holds those

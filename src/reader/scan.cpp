@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "reader/le.hpp"
 #include "reader/scan_kernels.hpp"
@@ -29,33 +36,6 @@ std::uint32_t le32(Chunk chunk, std::size_t offset) { return load_le<std::uint32
 // address + n, or kNoAddress when that would leave the address space.
 std::uint64_t advance(std::uint64_t address, std::uint64_t n) {
   return address > kNoAddress - n ? kNoAddress : address + n;
-}
-
-// Reads every region in chunks of kChunkSize + kChunkOverlap bytes (shorter at a region's end)
-// into one reused buffer and hands each readable chunk to visit, which returns false to stop. A
-// chunk whose read fails is skipped; a short transfer is searched as far as it reached. Chunks are
-// read even from a source that could lend them: each chunk is looked at once, and reading it into
-// a buffer that stays in the cache costs less than faulting in and keeping gigabytes of pages.
-template <typename Visit>
-void for_each_chunk(MemorySource& source, Visit&& visit) {
-  constexpr std::size_t kBufferSize = kChunkSize + kChunkOverlap;
-  const auto regions = source.regions();
-  // No larger than the largest region needs: small sources (tests, fuzzing) skip the 4 MiB.
-  std::uint64_t largest = 0;
-  for (const MemoryRegion& region : regions) largest = std::max(largest, region.size);
-  const std::size_t buffer_size = static_cast<std::size_t>(std::min<std::uint64_t>(largest, kBufferSize));
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(buffer_size);
-  for (const MemoryRegion& region : regions) {
-    for (std::uint64_t offset = 0; offset < region.size; offset += kChunkSize) {
-      const std::uint64_t remaining = region.size - offset;
-      const std::uint64_t address = region.base + offset;
-      if (address < region.base) break;  // the region claims to run past the address space
-      const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer_size));
-      const auto got = source.read_into(address, {buffer.get(), length});
-      if (got && !visit(address, Chunk{buffer.get(), std::min(*got, length)})) return;
-      if (remaining <= kChunkSize) break;
-    }
-  }
 }
 
 // The three words at address, read one by one, have the anchor shape.
@@ -92,17 +72,6 @@ Signature signature_of(const ScanHint& hint) {
   return signature;
 }
 
-// The hinted search's look at one chunk: the run through the first match that still has the anchor
-// shape when read again, or nothing.
-std::optional<RecordRun> hint_in_chunk(MemorySource& source, const Signature& signature, std::uint64_t address, Chunk chunk) {
-  for (std::size_t j = find_signature(chunk, 0, signature); j != kNotFound; j = find_signature(chunk, j + 1, signature)) {
-    // Read again through the source: the bytes may have changed since the chunk was read.
-    const std::uint64_t anchor = address + j;
-    if (anchor_readable(source, anchor)) return walk_run(source, anchor);
-  }
-  return std::nullopt;
-}
-
 // False when the chunk itself shows that the element after the candidate at i is no anchor, so the
 // first probe would fail. Most candidates in real memory are small integers that happen to line up;
 // probing them through the source would fault in and keep resident nearly every page the search
@@ -114,31 +83,234 @@ bool next_in_chunk_may_follow(Chunk chunk, std::size_t i) {
   return is_anchor_shape(x, le32(chunk, next + 4), le32(chunk, next + 8)) && x > le32(chunk, i);
 }
 
-// The full search, fed one chunk at a time in address order.
+// An anchor-shaped place in a chunk that the chunk's own bytes do not rule out, with its index.
+struct Candidate {
+  std::uint32_t offset;
+  std::uint32_t index;
+};
+
+// What one chunk's own bytes show, in address order: every place holding the hint's signature,
+// and the candidates for the full search. Offsets fit 32 bits: a chunk is a few MiB.
+struct ChunkFindings {
+  std::uint64_t address = 0;
+  std::vector<std::uint32_t> signature_at;
+  std::vector<Candidate> candidates;
+};
+
+struct Wanted {
+  std::optional<Signature> signature;  // nothing: no hinted search
+  bool candidates = false;
+};
+
+void look_at_chunk(Chunk chunk, const Signature* signature, bool candidates, ChunkFindings& out) {
+  if (signature != nullptr) {
+    for (std::size_t j = find_signature(chunk, 0, *signature); j != kNotFound; j = find_signature(chunk, j + 1, *signature)) {
+      out.signature_at.push_back(static_cast<std::uint32_t>(j));
+    }
+  }
+  if (candidates) {
+    for (std::size_t i = find_anchor_shape(chunk, 0); i != kNotFound; i = find_anchor_shape(chunk, i + 4)) {
+      if (next_in_chunk_may_follow(chunk, i)) out.candidates.push_back({static_cast<std::uint32_t>(i), le32(chunk, i)});
+    }
+  }
+}
+
+// The chunks of every region in address order: kChunkSize + kChunkOverlap bytes each (shorter at
+// a region's end), so that anything up to 16 bytes long that straddles a border lies wholly inside
+// the earlier chunk.
+class ChunkCursor {
+ public:
+  struct Next {
+    std::uint64_t address;
+    std::size_t length;
+  };
+
+  explicit ChunkCursor(std::vector<MemoryRegion> regions) : regions_(std::move(regions)) {
+    for (const MemoryRegion& region : regions_) largest_ = std::max(largest_, region.size);
+  }
+
+  // The size of buffer a chunk needs: no larger than the largest region, so small sources (tests,
+  // fuzzing) skip the 4 MiB.
+  std::size_t buffer_size() const {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(largest_, kChunkSize + kChunkOverlap));
+  }
+
+  std::uint64_t total_bytes() const {
+    std::uint64_t total = 0;
+    for (const MemoryRegion& region : regions_) total = advance(total, region.size);
+    return total;
+  }
+
+  std::optional<Next> next() {
+    for (; region_ < regions_.size(); ++region_, offset_ = 0) {
+      const MemoryRegion& region = regions_[region_];
+      const std::uint64_t address = region.base + offset_;
+      if (offset_ >= region.size || address < region.base) continue;  // done, or past the address space
+      const std::uint64_t remaining = region.size - offset_;
+      const Next next{address, static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer_size()))};
+      if (remaining <= kChunkSize) {
+        ++region_;
+        offset_ = 0;
+      } else {
+        offset_ += kChunkSize;
+      }
+      return next;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<MemoryRegion> regions_;
+  std::uint64_t largest_ = 0;
+  std::size_t region_ = 0;
+  std::uint64_t offset_ = 0;
+};
+
+// Reads the chunks and works out their findings, handing them out strictly in address order.
+// With helpers, that many threads read and look at chunks a few ahead of the caller, each into
+// its own buffer: reading memory and running the kernels over it is nearly all of a search's time,
+// and it splits across cores, while everything that reads through the source again (probes,
+// walks) stays on the calling thread in the same order as without helpers, so the result does not
+// depend on them. A chunk that cannot be read gives no findings and is skipped.
+class ChunkSearch {
+ public:
+  ChunkSearch(MemorySource& source, Wanted wanted, unsigned helpers)
+      : source_(source), wanted_(std::move(wanted)), cursor_(source.regions()) {
+    want_signature_ = wanted_.signature.has_value();
+    if (helpers == 0) {
+      buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(cursor_.buffer_size());
+      return;
+    }
+    ahead_ = 2 * std::uint64_t{helpers} + 2;
+    for (unsigned t = 0; t < helpers; ++t) helpers_.emplace_back([this] { help(); });
+  }
+
+  ChunkSearch(const ChunkSearch&) = delete;
+  ChunkSearch& operator=(const ChunkSearch&) = delete;
+
+  ~ChunkSearch() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+  }
+
+  // Findings of chunks read later no longer need the signature's places.
+  void stop_signature() { want_signature_ = false; }
+
+  // The next readable chunk's findings, or nothing after the last.
+  std::optional<ChunkFindings> next() {
+    if (helpers_.empty()) {
+      while (const auto chunk = cursor_.next()) {
+        if (auto findings = look(*chunk, buffer_.get())) return findings;
+      }
+      return std::nullopt;
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      done_.wait(lock, [&] { return error_ || done_chunks_.contains(handed_out_) || (exhausted_ && handed_out_ == issued_); });
+      if (error_) std::rethrow_exception(error_);
+      const auto found = done_chunks_.find(handed_out_);
+      if (found == done_chunks_.end()) return std::nullopt;
+      std::optional<ChunkFindings> findings = std::move(found->second);
+      done_chunks_.erase(found);
+      ++handed_out_;
+      work_.notify_all();
+      if (findings) return findings;
+    }
+  }
+
+ private:
+  std::optional<ChunkFindings> look(const ChunkCursor::Next& chunk, std::uint8_t* buffer) {
+    const auto got = source_.read_into(chunk.address, {buffer, chunk.length});
+    if (!got) return std::nullopt;
+    ChunkFindings findings;
+    findings.address = chunk.address;
+    look_at_chunk(Chunk{buffer, std::min(*got, chunk.length)}, want_signature_ ? &*wanted_.signature : nullptr,
+                  wanted_.candidates, findings);
+    return findings;
+  }
+
+  void help() {
+    try {
+      const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(cursor_.buffer_size());
+      for (;;) {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return stop_ || exhausted_ || issued_ < handed_out_ + ahead_; });
+        if (stop_ || exhausted_) return;
+        const auto chunk = cursor_.next();
+        if (!chunk) {
+          exhausted_ = true;
+          done_.notify_all();
+          return;
+        }
+        const std::uint64_t number = issued_++;
+        lock.unlock();
+        auto findings = look(*chunk, buffer.get());
+        lock.lock();
+        done_chunks_.emplace(number, std::move(findings));
+        done_.notify_all();
+      }
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      if (!error_) error_ = std::current_exception();
+      done_.notify_all();
+    }
+  }
+
+  MemorySource& source_;
+  const Wanted wanted_;
+  std::atomic<bool> want_signature_ = false;
+  ChunkCursor cursor_;  // guarded by mutex_ once helpers run
+  std::unique_ptr<std::uint8_t[]> buffer_;  // without helpers
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // helpers wait for room ahead
+  std::condition_variable done_;  // the caller waits for the next chunk
+  std::map<std::uint64_t, std::optional<ChunkFindings>> done_chunks_;  // by chunk number
+  std::uint64_t issued_ = 0;      // chunks taken by helpers
+  std::uint64_t handed_out_ = 0;  // chunks passed to the caller
+  std::uint64_t ahead_ = 0;
+  bool exhausted_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::vector<std::thread> helpers_;
+};
+
+// Helpers pay off only when there is memory enough to split and a core to run them.
+unsigned helpers_for(MemorySource& source) {
+  constexpr std::uint64_t kWorthSplitting = 64 * kChunkSize;
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 2 || ChunkCursor(source.regions()).total_bytes() < kWorthSplitting) return 0;
+  return std::min(cores, 4u);
+}
+
+// The hinted search's look at one chunk: the run through the first place holding the signature
+// that still has the anchor shape when read again, or nothing.
+std::optional<RecordRun> hint_in_chunk(MemorySource& source, const ChunkFindings& findings) {
+  for (const std::uint32_t j : findings.signature_at) {
+    // Read again through the source: the bytes may have changed since the chunk was read.
+    const std::uint64_t anchor = findings.address + j;
+    if (anchor_readable(source, anchor)) return walk_run(source, anchor);
+  }
+  return std::nullopt;
+}
+
+// The full search, fed one chunk's candidates at a time in address order.
 class FullSearch {
  public:
   explicit FullSearch(MemorySource& source) : source_(source) {}
 
-  void visit(std::uint64_t address, Chunk chunk) {
-    std::size_t i = 0;
-    while ((i = find_anchor_shape(chunk, i)) != kNotFound) {
-      const std::uint64_t candidate = address + i;
-      if (candidate < skip_until_) {
-        // Everything below skip_until belongs to a run already walked; jump past it on the
-        // chunk's own 4-byte grid.
-        const std::uint64_t past = skip_until_ - address;
-        i = past >= chunk.size() ? chunk.size() : std::max(i + 4, i + ((past - i + 3) & ~std::uint64_t{3}));
-        continue;
-      }
-      if (!next_in_chunk_may_follow(chunk, i) || !probe_following(source_, candidate, le32(chunk, i))) {
-        i += 4;
-        continue;
-      }
+  void visit(const ChunkFindings& findings) {
+    for (const Candidate& c : findings.candidates) {
+      const std::uint64_t candidate = findings.address + c.offset;
+      // Everything below skip_until belongs to a run already walked.
+      if (candidate < skip_until_ || !probe_following(source_, candidate, c.index)) continue;
       const RecordRun run = walk_run(source_, candidate);
       if (verify_run(source_, run.first, run.last) && (!best_ || run.count > best_->count)) best_ = run;
       skip_until_ = advance(run.last, kElementStride);
-      const std::uint64_t past = skip_until_ - address;
-      i = past >= chunk.size() ? chunk.size() : std::max<std::size_t>(i + 4, static_cast<std::size_t>(past));
     }
   }
 
@@ -153,21 +325,29 @@ class FullSearch {
 }  // namespace
 
 std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint) {
+  return find_record_run(source, hint, helpers_for(source));
+}
+
+std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint, unsigned helpers) {
   // Both searches look at each chunk while it is in the buffer, so memory is read once: the full
   // search's work is only thrown away when the hint turns up a run long enough to trust. Memory
   // that does not change gives exactly what the hinted search followed by the full search gives.
-  const Signature signature = signature_of(hint);
   bool hint_pending = hint.enabled == 1;
+  Wanted wanted{.signature = std::nullopt, .candidates = true};
+  if (hint_pending) wanted.signature = signature_of(hint);
   std::optional<RecordRun> hinted;
   FullSearch full(source);
-  for_each_chunk(source, [&](std::uint64_t address, Chunk chunk) {
-    if (hint_pending && (hinted = hint_in_chunk(source, signature, address, chunk))) {
-      hint_pending = false;
-      if (hinted->count >= kTrustedHintRun) return false;
+  {
+    ChunkSearch chunks(source, std::move(wanted), helpers);
+    while (const auto findings = chunks.next()) {
+      if (hint_pending && (hinted = hint_in_chunk(source, *findings))) {
+        hint_pending = false;
+        chunks.stop_signature();
+        if (hinted->count >= kTrustedHintRun) break;
+      }
+      full.visit(*findings);
     }
-    full.visit(address, chunk);
-    return true;
-  });
+  }
   std::optional<RecordRun> chosen;
   if (hinted && hinted->count >= kTrustedHintRun) {
     chosen = hinted;
@@ -182,21 +362,17 @@ std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& h
 }
 
 std::optional<RecordRun> hint_scan(MemorySource& source, const ScanHint& hint) {
-  const Signature signature = signature_of(hint);
-  std::optional<RecordRun> result;
-  for_each_chunk(source, [&](std::uint64_t address, Chunk chunk) {
-    result = hint_in_chunk(source, signature, address, chunk);
-    return !result;
-  });
-  return result;
+  ChunkSearch chunks(source, Wanted{.signature = signature_of(hint), .candidates = false}, 0);
+  while (const auto findings = chunks.next()) {
+    if (auto run = hint_in_chunk(source, *findings)) return run;
+  }
+  return std::nullopt;
 }
 
 std::optional<RecordRun> full_scan(MemorySource& source) {
   FullSearch full(source);
-  for_each_chunk(source, [&](std::uint64_t address, Chunk chunk) {
-    full.visit(address, chunk);
-    return true;
-  });
+  ChunkSearch chunks(source, Wanted{.signature = std::nullopt, .candidates = true}, 0);
+  while (const auto findings = chunks.next()) full.visit(*findings);
   return full.best();
 }
 

@@ -17,6 +17,36 @@ inline constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max()
 
 // First offset j >= from with bytes[j, j + 12) == signature, or kNotFound.
 std::size_t find_signature(Bytes bytes, std::size_t from, const Signature& signature);
+
+// The two signature bytes the vector forms test first, at every offset: the least common-looking
+// values in it, so that few offsets go on to the full comparison. Game memory is full of zeros,
+// all-ones words and small integers, and a hint's first and last bytes are often exactly those.
+struct SignatureProbe {
+  std::size_t first;
+  std::size_t second;
+};
+constexpr SignatureProbe probe_of(const Signature& signature) {
+  const auto rarity = [](std::uint8_t v) {
+    if (v == 0x00) return 0;
+    if (v == 0xFF) return 1;
+    if (v < 0x10) return 2;
+    if (v >= 0x20 && v < 0x7F) return 3;
+    return 4;
+  };
+  SignatureProbe probe{0, 1};
+  for (std::size_t k = 0; k < signature.size(); ++k) {
+    if (rarity(signature[k]) > rarity(signature[probe.first])) probe.first = k;
+  }
+  probe.second = probe.first == 0 ? 1 : 0;
+  for (std::size_t k = 0; k < signature.size(); ++k) {
+    if (k == probe.first) continue;
+    // Between equal rarities the one further away: neighbouring bytes of one word go together.
+    const int r = rarity(signature[k]), best = rarity(signature[probe.second]);
+    const auto gap = [&](std::size_t x) { return x > probe.first ? x - probe.first : probe.first - x; };
+    if (r > best || (r == best && gap(k) > gap(probe.second))) probe.second = k;
+  }
+  return probe;
+}
 // First offset from, from + 4, … whose three words have the anchor shape, or kNotFound.
 std::size_t find_anchor_shape(Bytes bytes, std::size_t from);
 

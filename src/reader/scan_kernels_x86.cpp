@@ -23,20 +23,21 @@ bool have_vector_forms() {
   return yes;
 }
 
-// Compares the first and the last signature byte at 32 offsets at once; only offsets where both
-// agree are compared in full.
+// Compares two telling signature bytes at 32 offsets at once; only offsets where both agree are
+// compared in full.
 __attribute__((target("avx2"))) std::size_t find_signature_vector(Bytes bytes, std::size_t from, const Signature& signature) {
   const std::uint8_t* p = bytes.data();
   const std::size_t n = bytes.size();
-  const __m256i first = _mm256_set1_epi8(static_cast<char>(signature.front()));
-  const __m256i last = _mm256_set1_epi8(static_cast<char>(signature.back()));
+  const SignatureProbe probe = probe_of(signature);
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(signature[probe.first]));
+  const __m256i second = _mm256_set1_epi8(static_cast<char>(signature[probe.second]));
   std::size_t j = from;
   for (; j + signature.size() - 1 + 32 <= n; j += 32) {
-    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(load32(p + j), first),
-                                          _mm256_cmpeq_epi8(load32(p + j + signature.size() - 1), last));
+    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(load32(p + j + probe.first), first),
+                                          _mm256_cmpeq_epi8(load32(p + j + probe.second), second));
     for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
       const std::size_t at = j + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (std::memcmp(p + at + 1, signature.data() + 1, signature.size() - 2) == 0) return at;
+      if (std::memcmp(p + at, signature.data(), signature.size()) == 0) return at;
     }
   }
   return find_signature_plain(bytes, j, signature);
@@ -75,15 +76,16 @@ bool have_wide_forms() {
 __attribute__((target("avx512f,avx512bw"))) std::size_t find_signature_wide(Bytes bytes, std::size_t from, const Signature& signature) {
   const std::uint8_t* p = bytes.data();
   const std::size_t n = bytes.size();
-  const __m512i first = _mm512_set1_epi8(static_cast<char>(signature.front()));
-  const __m512i last = _mm512_set1_epi8(static_cast<char>(signature.back()));
+  const SignatureProbe probe = probe_of(signature);
+  const __m512i first = _mm512_set1_epi8(static_cast<char>(signature[probe.first]));
+  const __m512i second = _mm512_set1_epi8(static_cast<char>(signature[probe.second]));
   std::size_t j = from;
   for (; j + signature.size() - 1 + 64 <= n; j += 64) {
-    const __mmask64 head = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + j), first);
-    for (auto mask = _mm512_mask_cmpeq_epi8_mask(head, _mm512_loadu_si512(p + j + signature.size() - 1), last);
+    const __mmask64 head = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + j + probe.first), first);
+    for (auto mask = _mm512_mask_cmpeq_epi8_mask(head, _mm512_loadu_si512(p + j + probe.second), second);
          mask != 0; mask &= mask - 1) {
       const std::size_t at = j + static_cast<std::size_t>(__builtin_ctzll(mask));
-      if (std::memcmp(p + at + 1, signature.data() + 1, signature.size() - 2) == 0) return at;
+      if (std::memcmp(p + at, signature.data(), signature.size()) == 0) return at;
     }
   }
   return find_signature_vector(bytes, j, signature);

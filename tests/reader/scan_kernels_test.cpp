@@ -39,23 +39,39 @@ std::vector<Form> forms() {
 
 TEST(ScanKernels, VectorAndPlainFormsFindTheSameSignature) {
   if (!have_vector_forms()) GTEST_SKIP() << "no vector forms on this processor";
-  for (const Form& form : forms()) {
-    if (!form.available) continue;
-    SCOPED_TRACE(form.name);
-    for (auto bytes : haystacks()) {
-      for (const std::size_t at : {0u, 5u, 31u, 32u, 33u, 150u, 270u, 288u, 289u}) {
-        auto planted = bytes;
-        std::copy(kSignature.begin(), kSignature.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
-        // A near miss just before: first and last byte right, one in the middle wrong.
-        if (at >= 20) {
-          std::copy(kSignature.begin(), kSignature.end(), planted.begin() + static_cast<std::ptrdiff_t>(at - 17));
-          planted[at - 17 + 6] ^= 0x40;
+  // The vector forms test two telling bytes first; these signatures put them in different places
+  // (or leave nothing telling at all).
+  const Signature signatures[] = {kSignature,
+                                  {0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00},
+                                  {0xC7, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9A},
+                                  {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+  for (const Signature& signature : signatures) {
+    const SignatureProbe probe = probe_of(signature);
+    ASSERT_NE(probe.first, probe.second);
+    ASSERT_LT(std::max(probe.first, probe.second), signature.size());
+    // A byte the vector forms compare only in full.
+    std::size_t other = 0;
+    while (other == probe.first || other == probe.second) ++other;
+    for (const Form& form : forms()) {
+      if (!form.available) continue;
+      SCOPED_TRACE(form.name);
+      for (auto bytes : haystacks()) {
+        for (const std::size_t at : {0u, 5u, 31u, 32u, 33u, 150u, 270u, 288u, 289u}) {
+          auto planted = bytes;
+          std::copy(signature.begin(), signature.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
+          // A near miss just before: the two telling bytes right, another one wrong.
+          if (at >= 20) {
+            std::copy(signature.begin(), signature.end(), planted.begin() + static_cast<std::ptrdiff_t>(at - 17));
+            planted[at - 17 + other] ^= 0x40;
+          }
+          for (std::size_t from = 0; from <= planted.size(); ++from) {
+            ASSERT_EQ(form.signature(planted, from, signature), find_signature_plain(planted, from, signature))
+                << "planted at " << at << ", from " << from;
+          }
+          if (signature != signatures[3]) {
+            EXPECT_EQ(find_signature(planted, 0, signature), at);
+          }
         }
-        for (std::size_t from = 0; from <= planted.size(); ++from) {
-          ASSERT_EQ(form.signature(planted, from, kSignature), find_signature_plain(planted, from, kSignature))
-              << "planted at " << at << ", from " << from;
-        }
-        EXPECT_EQ(find_signature(planted, 0, kSignature), at);
       }
     }
   }

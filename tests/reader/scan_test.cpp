@@ -267,6 +267,8 @@ TEST_P(Search, OnePassOverGameLikeMemoryMatchesTheSeparateSearches) {
       chosen = from_full && (!from_hint || from_full->count > from_hint->count) ? from_full : from_hint;
     }
     EXPECT_EQ(find_record_run(memory, kHint), chosen);
+    // Helper threads reading chunks ahead change nothing, however many there are.
+    for (const unsigned helpers : {0u, 1u, 3u}) EXPECT_EQ(find_record_run(memory, kHint, helpers), chosen) << helpers << " helpers";
     const bool trusted = hinted && hinted->count >= kTrustedHintRun;
     EXPECT_EQ(chosen, trusted || !expected_full || (hinted && hinted->count >= expected_full->count) ? hinted : expected_full);
   }

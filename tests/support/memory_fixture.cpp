@@ -39,7 +39,10 @@ std::vector<reader::MemoryRegion> FakeMemory::regions() {
 }
 
 std::optional<std::size_t> FakeMemory::read_into(std::uint64_t address, std::span<std::uint8_t> out) {
-  reads_.push_back({address, out.size()});
+  {
+    const std::lock_guard lock(reads_mutex_);
+    reads_.push_back({address, out.size()});
+  }
   std::uint64_t cursor = address;
   std::size_t done = 0;
   while (done < out.size()) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -31,7 +32,8 @@ class FakeMemory : public reader::MemorySource {
   std::optional<std::span<const std::uint8_t>> view(std::uint64_t address, std::uint64_t length) override;
   void set_lending(bool lends) { lends_ = lends; }
 
-  // Every read so far, in call order.
+  // Every read so far, in call order. A search reads chunks from several threads, so reads are
+  // logged under a lock; look at the log once the search is over.
   const std::vector<Read>& reads() const { return reads_; }
   void clear_reads() { reads_.clear(); }
 
@@ -45,6 +47,7 @@ class FakeMemory : public reader::MemorySource {
   Region* find(std::uint64_t address);
 
   std::vector<std::unique_ptr<Region>> regions_;
+  std::mutex reads_mutex_;
   std::vector<Read> reads_;
   bool lends_ = false;
 };

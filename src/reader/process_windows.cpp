@@ -77,19 +77,6 @@ void GameProcess::close() {
   ::CloseHandle(handle_of(std::exchange(handle_, kClosed)));  // a failure to close changes nothing
 }
 
-std::optional<Bytes> GameProcess::read(std::uint64_t address, std::uint64_t length) {
-  if (length == 0) return Bytes{};
-  if (handle_ == kClosed) return std::nullopt;
-  Bytes buffer;
-  try {
-    buffer.resize(length);
-  } catch (const std::exception&) {  // no memory for a length this large
-    return std::nullopt;
-  }
-  if (!read_into(address, buffer)) return std::nullopt;
-  return buffer;
-}
-
 std::optional<std::size_t> GameProcess::read_into(std::uint64_t address, std::span<std::uint8_t> out) {
   if (out.empty()) return 0;
   if (handle_ == kClosed) return std::nullopt;

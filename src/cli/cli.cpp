@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
+
+#include "base/version.hpp"
 
 namespace quorvane::cli {
 
 bool needs_write_guard(std::span<const std::string_view> args) {
-  static constexpr std::array<std::string_view, 4> kUnguarded{"detect", "update", "doctor", "history"};
+  static constexpr std::array<std::string_view, 6> kUnguarded{"detect", "update", "doctor", "history", "--version", "version"};
   return args.empty() || std::find(kUnguarded.begin(), kUnguarded.end(), args[0]) == kUnguarded.end();
 }
 
@@ -23,6 +26,10 @@ std::optional<int> run(std::span<const std::string_view> args, const ServeApp& s
       {"doctor", cmd_doctor},
   }};
   if (args.empty()) return std::nullopt;
+  if (args[0] == "--version" || args[0] == "version") {
+    std::printf("quorvane %.*s\n", static_cast<int>(base::kVersion.size()), base::kVersion.data());
+    return 0;
+  }
   if (args[0] == "serve") return cmd_serve(args.subspan(1), serve);
   for (const auto& [name, handler] : kCommands) {
     if (args[0] == name) return handler(args.subspan(1));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.hpp"
 #include "protocol/wire.hpp"
 #include "commands/locators.hpp"
 #include "commands/read_players.hpp"
@@ -39,6 +40,14 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+TEST(Version, IsOneLineWithTheProductVersion) {
+  for (const char* flag : {"--version", "version"}) {
+    const auto run = testing::run_program({kQuorvane, flag});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "quorvane " + std::string(base::kVersion) + "\n");
+  }
 }
 
 TEST(ReadCommand, PrintsTheResultJsonAsTheBridgeSendsIt) {

@@ -16,6 +16,11 @@ constexpr std::size_t kMessageLimit = 1 << 20;
 // A socket keeps this much of its read buffer between messages; one large invoke must not pin a
 // megabyte for the rest of the page's life.
 constexpr std::size_t kKeptReadBuffer = 16 * 1024;
+// What the kernel may hold of a page's outgoing bytes (it doubles this for its bookkeeping). Left
+// to itself it grows a busy page's buffer to megabytes, and an answer given on the spot overtakes
+// only what is still queued here, never what the kernel already holds. This much still streams a
+// read to a loopback page at full speed.
+constexpr int kPageSendBuffer = 128 * 1024;
 
 // Answers go back to the session through the strand. A page that closed meanwhile simply never
 // hears its answer.
@@ -60,6 +65,12 @@ WebSocketSession::~WebSocketSession() = default;
 
 void WebSocketSession::run(const std::string& request_bytes) {
   if (state_->stopped) return;
+  auto& socket = beast::get_lowest_layer(ws_).socket();
+  beast::error_code ignored;
+  socket.set_option(boost::asio::socket_base::send_buffer_size(kPageSendBuffer), ignored);
+  // An answer of a few bytes written behind a large message must not wait for the large one's
+  // acknowledgement.
+  socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(kMessageLimit);
   // Large results leave in large frames rather than thousands of small ones.

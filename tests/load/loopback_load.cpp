@@ -15,10 +15,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,7 +32,6 @@
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -93,38 +92,143 @@ long rss_kib(pid_t pid, const char* field) {
   return -1;
 }
 
+std::string upgrade_request(const Server& server) {
+  return "GET /ws?token=" + server.token + " HTTP/1.1\r\nHost: " + server.host() + "\r\nOrigin: http://" + server.host() +
+         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+         "Sec-WebSocket-Version: 13\r\n\r\n";
+}
+
+// What the tool needs of a message: its first bytes (type and id) and its last (a result's count).
+// The bytes in between are read off the socket like any page would, but not kept or validated:
+// with 55 pages taking in every event of every read, copying and checking each message cost this
+// tool more than three times the server's CPU on a 2-core machine, and the status pages then
+// measured how fast the tool drains its sockets rather than how fast the server answers.
+struct Message {
+  static constexpr std::size_t kKept = 64;
+  std::string head, tail;
+  bool text = false;
+};
+
+// A page's side of the WebSocket, spoken directly: server frames arrive unmasked, so each one is a
+// header and a payload to skim.
 struct Page {
   net::io_context io;
-  websocket::stream<tcp::socket> ws{io};
+  tcp::socket socket{io};
+  std::vector<char> buffer = std::vector<char>(256 * 1024);
+  std::size_t begin = 0, end = 0;
 
   bool open(const Server& server) {
     beast::error_code error;
-    ws.next_layer().connect({net::ip::address_v4::loopback(), server.port}, error);
+    socket.connect({net::ip::address_v4::loopback(), server.port}, error);
     if (error) return false;
-    ws.set_option(websocket::stream_base::decorator(
-        [&](websocket::request_type& request) { request.set(beast::http::field::origin, "http://" + server.host()); }));
-    ws.read_message_max(std::size_t{1} << 30);
-    ws.handshake(server.host(), "/ws?token=" + server.token, error);
-    return !error;
+    net::write(socket, net::buffer(upgrade_request(server)), error);
+    if (error) return false;
+    // The response ends at its blank line; frames may follow in the same read.
+    while (true) {
+      const std::string_view seen{buffer.data(), end};
+      if (const auto blank = seen.find("\r\n\r\n"); blank != std::string_view::npos) {
+        begin = blank + 4;
+        return seen.rfind("HTTP/1.1 101", 0) == 0;
+      }
+      if (end == buffer.size() || !fill()) return false;
+    }
   }
   bool invoke(const std::string& id, const std::string& command) {
+    const std::string payload = R"({"type":"invoke","id":")" + id + R"(","command":")" + command + R"("})";
+    // A client frame is masked; a zero key leaves the payload as it is.
+    std::string frame{"\x81"};
+    if (payload.size() < 126) {
+      frame += static_cast<char>(0x80 | payload.size());
+    } else {
+      frame += static_cast<char>(0x80 | 126);
+      frame += static_cast<char>(payload.size() >> 8);
+      frame += static_cast<char>(payload.size() & 0xFF);
+    }
+    frame.append(4, '\0');
     beast::error_code error;
-    ws.write(net::buffer(R"({"type":"invoke","id":")" + id + R"(","command":")" + command + R"("})"), error);
+    net::write(socket, net::buffer(frame + payload), error);
     return !error;
+  }
+  // The next data message; false once the connection has ended or the server closed it.
+  bool read(Message& message) {
+    message = {};
+    bool first = true;
+    while (true) {
+      unsigned char header[14];
+      if (!take(header, 2)) return false;
+      const int opcode = header[0] & 0x0F;
+      const bool fin = (header[0] & 0x80) != 0;
+      std::uint64_t length = header[1] & 0x7F;
+      if (length >= 126) {
+        const std::size_t extra = length == 126 ? 2 : 8;
+        if (!take(header + 2, extra)) return false;
+        length = 0;
+        for (std::size_t i = 0; i < extra; ++i) length = length << 8 | header[2 + i];
+      }
+      if ((header[1] & 0x80) != 0 || opcode == 0x8) return false;  // a masked frame is a broken server
+      if (opcode >= 0x8) {
+        if (!skip(length, nullptr)) return false;  // ping or pong: nothing to answer in a run this short
+        continue;
+      }
+      if (first) message.text = opcode == 0x1;
+      first = false;
+      if (!skip(length, &message)) return false;
+      if (fin) return true;
+    }
+  }
+  void close() {
+    beast::error_code error;
+    socket.close(error);
+  }
+
+ private:
+  bool fill() {
+    if (begin == end) begin = end = 0;
+    if (end == buffer.size()) {
+      std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(begin), buffer.begin() + static_cast<std::ptrdiff_t>(end), buffer.begin());
+      end -= begin;
+      begin = 0;
+    }
+    beast::error_code error;
+    end += socket.read_some(net::buffer(buffer.data() + end, buffer.size() - end), error);
+    return !error;
+  }
+  bool take(unsigned char* out, std::size_t count) {
+    while (end - begin < count) {
+      if (!fill()) return false;
+    }
+    std::memcpy(out, buffer.data() + begin, count);
+    begin += count;
+    return true;
+  }
+  bool skip(std::uint64_t length, Message* message) {
+    while (length > 0) {
+      if (begin == end && !fill()) return false;
+      const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(length, end - begin));
+      const std::string_view bytes{buffer.data() + begin, step};
+      if (message) {
+        if (message->head.size() < Message::kKept) message->head += bytes.substr(0, Message::kKept - message->head.size());
+        message->tail += bytes.substr(bytes.size() - std::min(bytes.size(), Message::kKept));
+        if (message->tail.size() > Message::kKept) message->tail.erase(0, message->tail.size() - Message::kKept);
+      }
+      begin += step;
+      length -= step;
+    }
+    return true;
   }
 };
 
-// The id of a resolve or reject, read from the message's first bytes without parsing the rest.
-std::string answer_id(const std::string& message) {
-  const std::size_t at = message.find(R"("id":")");
+// The id of a resolve or reject, read from the message's first bytes.
+std::string answer_id(const std::string& head) {
+  const std::size_t at = head.find(R"("id":")");
   if (at == std::string::npos || at > 40) return {};
   const std::size_t start = at + 6;
-  return message.substr(start, message.find('"', start) - start);
+  return head.substr(start, head.find('"', start) - start);
 }
 
-long result_count(const std::string& message) {
-  const std::size_t at = message.rfind(R"("count":)");
-  return at == std::string::npos ? -1 : std::strtol(message.c_str() + at + 8, nullptr, 10);
+long result_count(const Message& message) {
+  const std::size_t at = message.tail.rfind(R"("count":)");
+  return at == std::string::npos ? -1 : std::strtol(message.tail.c_str() + at + 8, nullptr, 10);
 }
 
 struct Totals {
@@ -136,23 +240,14 @@ struct Totals {
 };
 
 // Reads until the answer to `id` arrives; every other answer on this page is a misdelivery.
-std::optional<std::string> await_answer(Page& page, const std::string& id, Totals& totals) {
-  beast::flat_buffer buffer;
-  while (true) {
-    beast::error_code error;
-    page.ws.read(buffer, error);
-    if (error) return std::nullopt;
-    // Events are skipped by their first bytes, without a copy.
-    const std::string_view head{static_cast<const char*>(buffer.data().data()), std::min<std::size_t>(buffer.size(), 64)};
-    if (head.rfind(R"({"type":"event")", 0) == 0) {
-      buffer.consume(buffer.size());
-      continue;
-    }
-    std::string message = beast::buffers_to_string(buffer.data());
-    buffer.consume(buffer.size());
-    if (answer_id(message) == id) return message;
+std::optional<Message> await_answer(Page& page, const std::string& id, Totals& totals) {
+  Message message;
+  while (page.read(message)) {
+    if (!message.text || message.head.rfind(R"({"type":"event")", 0) == 0) continue;
+    if (answer_id(message.head) == id) return message;
     ++totals.wrong_page;
   }
+  return std::nullopt;
 }
 
 void reader(const Server& server, int n, Clock::time_point start, Clock::time_point end, std::chrono::seconds wave,
@@ -194,20 +289,13 @@ void dropouts(const Server& server, Clock::time_point end, Totals& totals) {
     Page page;
     if (!page.open(server)) continue;
     page.invoke("d" + std::to_string(i), "read_players");
-    beast::flat_buffer buffer;
-    beast::error_code error;
     // One message always comes (at least the answer), so this never waits for ever.
-    page.ws.read(buffer, error);
-    page.ws.next_layer().close(error);
+    Message message;
+    page.read(message);
+    page.close();
     ++totals.dropped;
     std::this_thread::sleep_for(100ms);
   }
-}
-
-std::string upgrade_request(const Server& server) {
-  return "GET /ws?token=" + server.token + " HTTP/1.1\r\nHost: " + server.host() + "\r\nOrigin: http://" + server.host() +
-         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-         "Sec-WebSocket-Version: 13\r\n\r\n";
 }
 
 // Waits until the server closes the socket (true) or `wait` passes.

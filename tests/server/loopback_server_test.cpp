@@ -419,6 +419,35 @@ TEST_F(LoopbackServerTest, AnAnswerGivenOnTheSpotOvertakesAPagesBacklogButNotIts
   EXPECT_EQ(seen.back()["value"]["count"], 50);
 }
 
+// What the kernel holds of a page's backlog is beyond the reach of an answer given on the spot.
+// A page that took in a long stream at full speed (which lets a socket's buffers grow) and then
+// falls behind: its answer arrives behind the message being written and the little the send
+// buffer holds, not behind megabytes.
+TEST_F(LoopbackServerTest, AQuickAnswerWaitsOnlyForWhatLittleTheKernelHolds) {
+  Page page;
+  // The page's own receive buffer is kept small, so whatever else is ahead of the answer sits in
+  // the server's send buffer.
+  page.ws.next_layer().open(tcp::v4());
+  page.ws.next_layer().set_option(net::socket_base::receive_buffer_size(128 * 1024));
+  ASSERT_FALSE(open_page(page));
+  ASSERT_TRUE(eventually([&] { return server_->stats().pages == 1; }));
+  constexpr std::size_t kEvent = 64 * 1024;
+  const std::string payload = "\"" + std::string(kEvent, 'x') + "\"";
+  for (int round = 0; round < 8; ++round) {
+    for (int i = 0; i < 64; ++i) backend_.emitter->emit("read-batch", payload);
+    for (int i = 0; i < 64; ++i) page.receive();
+  }
+  constexpr int kBacklog = 256;  // 16 MiB
+  for (int i = 0; i < kBacklog; ++i) backend_.emitter->emit("read-batch", payload);
+  ASSERT_TRUE(eventually([&] { return server_->stats().queued_bytes > std::size_t{8} << 20; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the kernel has taken what it will
+  page.send({{"type", "invoke"}, {"id", 1}, {"command", "now"}});
+  const auto seen = page.until_answer(1);
+  // The message in flight, the send buffer (twice what is asked for) and the page's receive
+  // buffer: well under a megabyte in all.
+  EXPECT_LE((seen.size() - 1) * kEvent, std::size_t{1} << 20) << seen.size() - 1 << " events came first";
+}
+
 TEST_F(LoopbackServerTest, AClosedPageLeavesThePageListAtOnce) {
   {
     Page leaving;

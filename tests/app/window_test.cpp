@@ -154,6 +154,10 @@ class WindowTest : public ::testing::Test {
     display_name_ = ":" + std::string{number, std::strcspn(number, "\n")};
     display_ = XOpenDisplay(display_name_.c_str());
     ASSERT_NE(display_, nullptr);
+    // The toolkit creates and destroys short-lived windows (tooltips, menus) at the root while we
+    // walk it. Xlib's default handler ends the process on the BadWindow that follows, leaving the
+    // program and Xvfb running; a failed request must only fail that call.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
     data_dir_ = std::filesystem::temp_directory_path() / ("quorvane-window-" + std::to_string(getpid()));
     std::filesystem::remove_all(data_dir_);

@@ -198,9 +198,11 @@ class ChunkBuffer {
 // depend on them. A chunk that cannot be read gives no findings and is skipped.
 class ChunkSearch {
  public:
-  ChunkSearch(MemorySource& source, Wanted wanted, unsigned helpers)
+  // helpers_given: how many, or nothing to decide from the memory to search.
+  ChunkSearch(MemorySource& source, Wanted wanted, std::optional<unsigned> helpers_given)
       : source_(source), wanted_(std::move(wanted)), cursor_(source.regions()) {
     want_signature_ = wanted_.signature.has_value();
+    const unsigned helpers = helpers_given.value_or(worth_helping());
     if (helpers == 0) {
       buffer_.emplace(cursor_.buffer_size());
       return;
@@ -247,6 +249,14 @@ class ChunkSearch {
   }
 
  private:
+  // Helpers pay off only when there is memory enough to split and a core to run them.
+  unsigned worth_helping() const {
+    constexpr std::uint64_t kWorthSplitting = 64 * kChunkSize;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2 || cursor_.total_bytes() < kWorthSplitting) return 0;
+    return std::min(cores, 4u);
+  }
+
   std::optional<ChunkFindings> look(const ChunkCursor::Next& chunk, std::uint8_t* buffer) {
     const auto got = source_.read_into(chunk.address, {buffer, chunk.length});
     if (!got) return std::nullopt;
@@ -303,14 +313,6 @@ class ChunkSearch {
   std::vector<std::thread> helpers_;
 };
 
-// Helpers pay off only when there is memory enough to split and a core to run them.
-unsigned helpers_for(MemorySource& source) {
-  constexpr std::uint64_t kWorthSplitting = 64 * kChunkSize;
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores < 2 || ChunkCursor(source.regions()).total_bytes() < kWorthSplitting) return 0;
-  return std::min(cores, 4u);
-}
-
 // The hinted search's look at one chunk: the run through the first place holding the signature
 // that still has the anchor shape when read again, or nothing.
 std::optional<RecordRun> hint_in_chunk(MemorySource& source, const ChunkFindings& findings) {
@@ -348,11 +350,7 @@ class FullSearch {
 
 }  // namespace
 
-std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint) {
-  return find_record_run(source, hint, helpers_for(source));
-}
-
-std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint, unsigned helpers) {
+std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint, std::optional<unsigned> helpers) {
   // Both searches look at each chunk while it is in the buffer, so memory is read once: the full
   // search's work is only thrown away when the hint turns up a run long enough to trust. Memory
   // that does not change gives exactly what the hinted search followed by the full search gives.

@@ -44,11 +44,11 @@ constexpr bool is_anchor_shape(std::uint32_t x, std::uint32_t y, std::uint32_t z
 
 // The player array: the hinted run when it is long enough, otherwise the longer of the hinted
 // run and the best run of the full search; nothing unless the chosen run verifies.
-std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint);
-// The same with this many helper threads reading and looking at chunks ahead (0: the caller alone);
-// the result never depends on it. The form above picks the number for the source and the machine.
-// Sources are then read from several threads at once, in chunk-sized reads only.
-std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint, unsigned helpers);
+// helpers: how many threads read and look at chunks ahead (0: the caller alone); the result never
+// depends on it. Left out, it is picked for the source and the machine. Sources are then read from
+// several threads at once, in chunk-sized reads only.
+std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint,
+                                         std::optional<unsigned> helpers = std::nullopt);
 
 // The run through the first place in memory that holds the hint's 12-byte anchor and still has
 // the anchor shape when read again. Not verified.

@@ -9,10 +9,14 @@ namespace quorvane::commands {
 inline constexpr reader::ScanHint kKnownPlayer{1, 12350, 29179241};
 
 void ReadEvents::progress(std::uint64_t done, std::uint64_t total) {
+  if (!emitter_.listening()) return;
   emitter_.emit(protocol::kReadProgressEvent, protocol::to_json(protocol::ReadProgress{protocol::kPhaseReading, done, total}));
 }
 
 void ReadEvents::batch(std::span<const reader::PlayerRecord> players) {
+  // A batch's JSON costs about as much as the answer's own: a command-line read without events
+  // would otherwise build every player's twice.
+  if (!emitter_.listening()) return;
   payload_.clear();
   protocol::append_json(payload_, protocol::ReadBatch{players});
   emitter_.emit(protocol::kReadBatchEvent, payload_);

@@ -9,12 +9,15 @@ class EventEmitter {
  public:
   virtual ~EventEmitter() = default;
   virtual void emit(std::string_view event, std::string_view payload_json) noexcept = 0;
+  // False when every event is dropped unseen, so a caller may spare serialising them.
+  virtual bool listening() const noexcept { return true; }
 };
 
 // Drops every event: for callers that want a command's answer only.
 class SilentEmitter final : public EventEmitter {
  public:
   void emit(std::string_view, std::string_view) noexcept override {}
+  bool listening() const noexcept override { return false; }
 };
 
 }  // namespace quorvane::protocol

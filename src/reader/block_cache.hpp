@@ -31,6 +31,10 @@ class BlockCache final : public MemorySource {
 
   std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) override;
   std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out) override;
+  // Straight to the source: the blocks are not shared between threads.
+  std::optional<std::size_t> read_chunk_into(std::uint64_t address, std::span<std::uint8_t> out) override {
+    return inner_.read_chunk_into(address, out);
+  }
   std::vector<MemoryRegion> regions() override;
   std::optional<std::span<const std::uint8_t>> view(std::uint64_t address, std::uint64_t length) override;
   void drop_kept() override;

@@ -32,9 +32,16 @@ class MemorySource {
   // The same contract as read(), filling the caller's buffer instead of allocating one: the
   // number of bytes placed at the start of out (fewer than out.size() on a short transfer), or
   // nothing. Scanning hundreds of megabytes in chunks and reading millions of small words would
-  // otherwise allocate per call; sources that can fill a span directly override this. Several
-  // threads may call it at once with spans of a search chunk's size (see scan.hpp).
+  // otherwise allocate per call; sources that can fill a span directly override this.
   virtual std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out);
+
+  // read_into() for the search's chunks, which several threads read at once (see scan.hpp). A
+  // source that keeps state between reads, such as a cache, goes around it here: a chunk is read
+  // once, so nothing in it is worth keeping. Every other source must allow read_into() from
+  // several threads.
+  virtual std::optional<std::size_t> read_chunk_into(std::uint64_t address, std::span<std::uint8_t> out) {
+    return read_into(address, out);
+  }
 
   // All of [address, address + length) lent without a copy, when the source already holds those
   // bytes side by side in its own memory (a mapped image); nothing otherwise, and the caller reads

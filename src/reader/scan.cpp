@@ -258,7 +258,7 @@ class ChunkSearch {
   }
 
   std::optional<ChunkFindings> look(const ChunkCursor::Next& chunk, std::uint8_t* buffer) {
-    const auto got = source_.read_into(chunk.address, {buffer, chunk.length});
+    const auto got = source_.read_chunk_into(chunk.address, {buffer, chunk.length});
     if (!got) return std::nullopt;
     ChunkFindings findings;
     findings.address = chunk.address;

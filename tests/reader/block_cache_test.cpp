@@ -85,6 +85,21 @@ TEST(BlockCache, WordsReadInOrderCostOneReadPerBlockUntilDropped) {
   EXPECT_EQ(memory.reads().size(), 1u);
 }
 
+// The search reads its chunks from several threads; those reads must not touch the blocks, however
+// small a chunk at a region's end is.
+TEST(BlockCache, ChunkReadsGoStraightToTheSourceAndKeepNothing) {
+  FakeMemory memory;
+  fill(memory);
+  BlockCache cache(memory);
+  std::vector<std::uint8_t> out(100);
+  ASSERT_EQ(cache.read_chunk_into(kFirst + 8, out), 100u);
+  EXPECT_EQ(out[0], static_cast<std::uint8_t>(8 * 7 + 1));
+  ASSERT_EQ(memory.reads().size(), 1u);
+  EXPECT_EQ(memory.reads()[0].length, 100u) << "read a block instead of the chunk";
+  ASSERT_EQ(cache.read_chunk_into(kFirst + 8, out), 100u);
+  EXPECT_EQ(memory.reads().size(), 2u) << "served a chunk from what the cache kept";
+}
+
 TEST(BlockCache, AReadOfPlayersThroughItIsTheSameWithFarFewerReads) {
   class Sink final : public ReadSink {
     void progress(std::uint64_t, std::uint64_t) override {}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <random>
 
 #include "fixtures/element_builder.hpp"
@@ -271,6 +273,50 @@ TEST_P(Search, OnePassOverGameLikeMemoryMatchesTheSeparateSearches) {
     for (const unsigned helpers : {0u, 1u, 3u}) EXPECT_EQ(find_record_run(memory, kHint, helpers), chosen) << helpers << " helpers";
     const bool trusted = hinted && hinted->count >= kTrustedHintRun;
     EXPECT_EQ(chosen, trusted || !expected_full || (hinted && hinted->count >= expected_full->count) ? hinted : expected_full);
+  }
+}
+
+// A source whose ordinary reads may come only from the thread that searches, as with a cache in
+// front of the game: helper threads must read through read_chunk_into() alone, even the few bytes
+// of a one-page region.
+class SearchingThreadOnly final : public MemorySource {
+ public:
+  explicit SearchingThreadOnly(FakeMemory& inner) : inner_(inner) {}
+  std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) override {
+    note_thread();
+    return inner_.read(address, length);
+  }
+  std::vector<MemoryRegion> regions() override { return inner_.regions(); }
+  std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out) override {
+    note_thread();
+    return inner_.read_into(address, out);
+  }
+  std::optional<std::size_t> read_chunk_into(std::uint64_t address, std::span<std::uint8_t> out) override {
+    return inner_.read_into(address, out);
+  }
+  int from_other_threads() const { return strays_; }
+
+ private:
+  void note_thread() {
+    if (std::this_thread::get_id() != owner_) ++strays_;
+  }
+  FakeMemory& inner_;
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::atomic<int> strays_ = 0;
+};
+
+TEST(HelperThreads, ReadOnlyThroughChunkReads) {
+  FakeMemory memory;
+  // Page-sized regions like a process's small mappings, then the array in a larger one.
+  for (std::uint64_t k = 0; k < 40; ++k) memory.add_region(kBase + k * 0x10'0000, 0x1000 + 16 * k);
+  constexpr std::uint64_t kArrayBase = kBase + 0x1000'0000;
+  auto& region = memory.add_region(kArrayBase, 9 * kMiB);
+  fill_game_like(region, 3);
+  const Array array = write_array(region, kArrayBase, 5 * kMiB, 12330, 1200, with_hinted_player(20));
+  for (const unsigned helpers : {1u, 3u}) {
+    SearchingThreadOnly source(memory);
+    EXPECT_EQ(find_record_run(source, kHint, helpers), array.run()) << helpers << " helpers";
+    EXPECT_EQ(source.from_other_threads(), 0) << helpers << " helpers";
   }
 }
 

@@ -8,6 +8,8 @@
 //   live   `quorvane read` of a stand-in fm.exe holding the same layout in its own memory, in a
 //          fresh pid namespace so no other fm.exe on the machine is found, against a
 //          process_vm_readv copy of all its readable mappings in 4 MiB pieces into one buffer.
+//          Each read also saves itself to the history, as a user's live read does, in a folder
+//          of this run.
 //   start  `quorvane status` twenty times.
 // Each figure is the median of several runs: wall time, and CPU time (user + system), which a machine
 // busy with other work skews less; peak RSS is the read process's own (wait4).
@@ -277,6 +279,11 @@ void image_figures(const Image& hinted, const Image& nohint, bool cold) {
 
 // Runs inside the fresh pid namespace: the stand-in for each image, read and copied.
 int live_figures(const Image& hinted, const Image& nohint) {
+  // A live read is kept in the history, as a user's is, but in a folder of this run rather than
+  // the developer's own: the first read of each stand-in stores every player, later ones little.
+  const fs::path data_dir = fs::temp_directory_path() / ("quorvane-bench-" + std::to_string(::getpid()));
+  fs::create_directories(data_dir);
+  ::setenv("QUORVANE_DATA_DIR", data_dir.c_str(), 1);
   std::printf("\nlive stand-in fm.exe holding the same layout (%d MiB of other memory, %d players):\n", kFillerMiB,
               kPlayers);
   for (const Image* image : {&hinted, &nohint}) {
@@ -313,6 +320,8 @@ int live_figures(const Image& hinted, const Image& nohint) {
     ratio_line(is_hinted ? "quorvane read, hinted" : "quorvane read, full scan", reads, copies,
                is_hinted ? kHintedGoal : kFullGoal);
   }
+  std::error_code ignored;
+  fs::remove_all(data_dir, ignored);
   return 0;
 }
 

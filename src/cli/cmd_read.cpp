@@ -78,7 +78,11 @@ int cmd_read(std::span<const std::string_view> args) {
     std::perror("quorvane read: writing the result");
     return 1;
   }
-  if (keep) commands::record_read(players);
+  if (keep) {
+    // The answer is whole: whoever reads it sees its end now, not once the history is saved.
+    std::fclose(stdout);
+    commands::record_read(players);
+  }
   return 0;
 }
 

@@ -35,6 +35,9 @@ constexpr std::uint64_t kNoAddress = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kProbeCount = 31;
 
 std::uint32_t le32(Chunk chunk, std::size_t offset) { return load_le<std::uint32_t>(chunk, offset); }
+bool anchor_shape_at(Chunk chunk, std::size_t at) {
+  return is_anchor_shape(le32(chunk, at), le32(chunk, at + 4), le32(chunk, at + 8));
+}
 
 // address + n, or kNoAddress when that would leave the address space.
 std::uint64_t advance(std::uint64_t address, std::uint64_t n) {
@@ -82,8 +85,58 @@ Signature signature_of(const ScanHint& hint) {
 bool next_in_chunk_may_follow(Chunk chunk, std::size_t i) {
   const std::size_t next = i + kElementStride;
   if (next + 12 > chunk.size()) return true;
-  const std::uint32_t x = le32(chunk, next);
-  return is_anchor_shape(x, le32(chunk, next + 4), le32(chunk, next + 8)) && x > le32(chunk, i);
+  return anchor_shape_at(chunk, next) && le32(chunk, next) > le32(chunk, i);
+}
+
+// False when the chunk itself shows that the anchor-shaped place p can be no element of a run of
+// kProbeCount + 1: neither the element after it nor the one before it continues a run through p.
+// With no element before p inside the chunk, p could only be a run's first element.
+bool may_be_in_probed_run(Chunk chunk, std::size_t p) {
+  if (next_in_chunk_may_follow(chunk, p)) return true;
+  if (p < kElementStride) return false;
+  const std::size_t before = p - kElementStride;
+  return anchor_shape_at(chunk, before) && le32(chunk, before) < le32(chunk, p);
+}
+
+// The candidates of the full search pass the probe only when they and the kProbeCount elements
+// after them are anchors with rising indices. A window one element long holds exactly one of
+// those places for every candidate up to kProbeCount elements before it, so windows spaced
+// kProbeCount + 1 elements apart each answer for a stretch of candidates, and together for all
+// of them. Where nothing in a window can be part of such a run, its stretch holds no candidate
+// that could pass the probe (unless memory changes before the probe reads it) and is not looked
+// at place by place. Most memory is such stretches: the windows cost about a thirtieth of
+// looking at every place.
+constexpr std::size_t kWindowLength = kElementStride;
+constexpr std::size_t kWindowSpacing = (kProbeCount + 1) * kElementStride;
+constexpr std::size_t kWindowReachBefore = kProbeCount * kElementStride;
+
+// True when something in the window at s may be an element of a run the probe accepts. A window
+// reaching past the chunk's end cannot be ruled out.
+bool window_may_hold_run(Chunk chunk, std::size_t s) {
+  if (s + kWindowLength + 8 > chunk.size()) return true;
+  const Chunk window = chunk.first(s + kWindowLength + 8);
+  for (std::size_t p = find_anchor_shape(window, s); p != kNotFound; p = find_anchor_shape(window, p + 4)) {
+    if (may_be_in_probed_run(chunk, p)) return true;
+  }
+  return false;
+}
+
+// Calls look(from, to) for each stretch of the chunk, in address order, whose places from, from + 4,
+// … below to may hold candidates that pass the probe; every other 4-aligned place holds none.
+template <typename Look>
+void for_each_stretch_with_candidates(Chunk chunk, Look look) {
+  std::size_t open_from = 0, open_to = 0;  // the stretch gathered so far, empty when equal
+  for (std::size_t s = 0; s < chunk.size() + kWindowReachBefore; s += kWindowSpacing) {
+    if (!window_may_hold_run(chunk, s)) continue;
+    const std::size_t from = s > kWindowReachBefore ? s - kWindowReachBefore : 0;
+    const std::size_t to = std::min(s + kWindowLength, chunk.size());
+    if (from > open_to) {
+      if (open_from < open_to) look(open_from, open_to);
+      open_from = from;
+    }
+    open_to = to;
+  }
+  if (open_from < open_to) look(open_from, open_to);
 }
 
 // An anchor-shaped place in a chunk that the chunk's own bytes do not rule out, with its index.
@@ -112,9 +165,12 @@ void look_at_chunk(Chunk chunk, const Signature* signature, bool candidates, Chu
     }
   }
   if (candidates) {
-    for (std::size_t i = find_anchor_shape(chunk, 0); i != kNotFound; i = find_anchor_shape(chunk, i + 4)) {
-      if (next_in_chunk_may_follow(chunk, i)) out.candidates.push_back({static_cast<std::uint32_t>(i), le32(chunk, i)});
-    }
+    for_each_stretch_with_candidates(chunk, [&](std::size_t from, std::size_t to) {
+      const Chunk stretch = chunk.first(std::min(chunk.size(), to + 8));
+      for (std::size_t i = find_anchor_shape(stretch, from); i != kNotFound; i = find_anchor_shape(stretch, i + 4)) {
+        if (next_in_chunk_may_follow(chunk, i)) out.candidates.push_back({static_cast<std::uint32_t>(i), le32(chunk, i)});
+      }
+    });
   }
 }
 

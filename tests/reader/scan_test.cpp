@@ -276,6 +276,103 @@ TEST_P(Search, OnePassOverGameLikeMemoryMatchesTheSeparateSearches) {
   }
 }
 
+// The full search as its rule reads, over a single region and without chunks: every 4-aligned
+// place with the anchor shape, in address order, followed by 31 elements with rising indices, is
+// walked unless an earlier run already covers it; the longest verified run wins, the first of
+// equally long ones.
+std::optional<RecordRun> full_search_by_the_rule(FakeMemory& memory, const std::vector<std::uint8_t>& region,
+                                                 std::uint64_t base) {
+  const auto word = [&](std::uint64_t at) {
+    return static_cast<std::uint32_t>(region[at] | region[at + 1] << 8 | region[at + 2] << 16 |
+                                      static_cast<std::uint32_t>(region[at + 3]) << 24);
+  };
+  const auto anchor_at = [&](std::uint64_t at) {
+    return at + 12 <= region.size() && is_anchor_shape(word(at), word(at + 4), word(at + 8));
+  };
+  std::optional<RecordRun> best;
+  std::uint64_t skip_until = 0;
+  for (std::uint64_t at = 0; at + 12 <= region.size(); at += 4) {
+    if (base + at < skip_until || !anchor_at(at)) continue;
+    bool followed = true;
+    for (std::uint64_t t = 1; t <= 31 && followed; ++t) {
+      const std::uint64_t next = at + t * kStride;
+      followed = anchor_at(next) && word(next) > word(next - kStride);
+    }
+    if (!followed) continue;
+    const RecordRun run = walk_run(memory, base + at);
+    if (verify_run(memory, run.first, run.last) && (!best || run.count > best->count)) best = run;
+    skip_until = run.last + kStride;
+  }
+  return best;
+}
+
+// The full search skips stretches of memory where its own bytes show that no run long enough can
+// pass: over memory thick with short and broken runs, at every offset from chunk borders and the
+// region's ends, it must find exactly what looking at every place finds.
+TEST_P(Search, SkippingStretchesFindsWhatLookingEverywhereFinds) {
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    FakeMemory memory;
+    memory.set_lending(GetParam());
+    const std::uint64_t size = 9 * kMiB - 4 * kStride + 12 * seed;
+    auto& region = memory.add_region(kBase, size);
+    fill_game_like(region, seed);
+    std::mt19937_64 random(seed);
+    const auto run_at = [&](std::uint64_t anchor, std::uint64_t count) {
+      if (anchor < kAnchorAt || anchor + (count - 1) * kStride + 12 > size) return;
+      const auto first_index = static_cast<std::uint32_t>(1 + random() % 60'000);
+      const std::uint64_t uid_base = random() % 1'000'000;
+      const bool one_uid = random() % 8 == 0;
+      write_array(region, kBase, anchor - kAnchorAt, first_index, count, [&](std::uint64_t k) {
+        return static_cast<std::uint32_t>(1 + uid_base + (one_uid ? 0 : k));
+      });
+      // Now and then one element in the middle breaks the run.
+      if (count > 8 && random() % 3 == 0) put_u32(region, anchor + (count / 2) * kStride, first_index);
+    };
+    const std::vector<std::uint64_t> lengths{1, 2, 16, 30, 31, 32, 33, 34, 40, 63, 64, 65, 200};
+    for (int r = 0; r < 60; ++r) run_at(4 * (random() % (size / 4)), lengths[random() % lengths.size()]);
+    // Runs that start or end right at the region's ends and at the chunk borders.
+    for (const std::uint64_t border : {std::uint64_t{0}, 4 * kMiB, 8 * kMiB, size}) {
+      for (const std::uint64_t count : {31u, 32u, 33u, 40u}) {
+        const std::uint64_t shift = 4 * (random() % 8);
+        run_at(border + kAnchorAt + shift, count);
+        run_at(border - std::min(border, (count - 1) * kStride + 12 + shift), count);
+        // Starting in the last elements before a border and ending soon after it.
+        run_at(border - std::min(border, (1 + count / 8) * kStride + shift), count);
+      }
+    }
+    const ScanHint absent{1, 70'000, 0x0FFF'FFFE};
+    EXPECT_EQ(find_record_run(memory, absent, 2), full_search_by_the_rule(memory, region, kBase));
+    // Only the winner shows, so take each winner out in turn until no run is left: every run long
+    // enough to pass must have been found in its place.
+    int found = 0;
+    while (const auto expected = full_search_by_the_rule(memory, region, kBase)) {
+      ASSERT_EQ(full_scan(memory), expected) << "after " << found << " runs taken out";
+      for (std::uint64_t at = expected->first - kBase; at <= expected->last - kBase; at += kStride) put_u32(region, at, 0);
+      ++found;
+    }
+    EXPECT_EQ(full_scan(memory), std::nullopt);
+    EXPECT_GT(found, 10);
+  }
+}
+
+TEST_P(Search, ShortestPassingRunIsFoundAtEveryPlaceInAnElement) {
+  // A run of exactly 32 elements has one candidate that passes. Its first anchor goes to every
+  // 4-aligned place of two stretches an element long: one where the run's first element lies
+  // 32 elements from the region's start, one where its last does.
+  for (const std::uint64_t from : {std::uint64_t{1}, std::uint64_t{32}}) {
+    for (std::uint64_t shift = 0; shift < kStride; shift += 4) {
+      SCOPED_TRACE(::testing::Message() << from << " " << shift);
+      FakeMemory memory;
+      memory.set_lending(GetParam());
+      auto& region = memory.add_region(kBase, 100 * kStride);
+      const Array array = write_array(region, kBase, from * kStride + shift - kAnchorAt, 20, 32);
+      ASSERT_EQ(full_search_by_the_rule(memory, region, kBase), array.run());
+      EXPECT_EQ(full_scan(memory), array.run());
+    }
+  }
+}
+
 // A source whose ordinary reads may come only from the thread that searches, as with a cache in
 // front of the game: helper threads must read through read_chunk_into() alone, even the few bytes
 // of a one-page region.

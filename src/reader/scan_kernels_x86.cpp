@@ -16,6 +16,19 @@ __attribute__((target("avx2"))) __m256i load32(const std::uint8_t* p) {
   return v;
 }
 
+// Bit i set where byte i of the block equals the byte every lane of byte holds.
+__attribute__((target("avx2"))) std::uint32_t matches(__m256i block, __m256i byte) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, byte)));
+}
+
+// Bit i set where the byte k places after offset i matched, for the offsets of one block: here
+// holds the block's own matches and next those of the block after it (k is below the width).
+template <class Mask>
+Mask shifted_bits(Mask here, Mask next, std::size_t k) {
+  constexpr std::size_t kWidth = 8 * sizeof(Mask);
+  return k == 0 ? here : static_cast<Mask>((here >> k) | (next << (kWidth - k)));
+}
+
 }  // namespace
 
 bool have_vector_forms() {
@@ -24,7 +37,10 @@ bool have_vector_forms() {
 }
 
 // Compares two telling signature bytes at 32 offsets at once; only offsets where both agree are
-// compared in full.
+// compared in full. Each 32 bytes are loaded once: the masks of two blocks side by side, shifted
+// by each byte's place in the signature, give the offsets where both agree. Loading at the two
+// places instead would touch every cache line twice, and the search is bound by how fast the
+// buffer's bytes come in.
 __attribute__((target("avx2"))) std::size_t find_signature_vector(Bytes bytes, std::size_t from, const Signature& signature) {
   const std::uint8_t* p = bytes.data();
   const std::size_t n = bytes.size();
@@ -32,12 +48,21 @@ __attribute__((target("avx2"))) std::size_t find_signature_vector(Bytes bytes, s
   const __m256i first = _mm256_set1_epi8(static_cast<char>(signature[probe.first]));
   const __m256i second = _mm256_set1_epi8(static_cast<char>(signature[probe.second]));
   std::size_t j = from;
-  for (; j + signature.size() - 1 + 32 <= n; j += 32) {
-    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(load32(p + j + probe.first), first),
-                                          _mm256_cmpeq_epi8(load32(p + j + probe.second), second));
-    for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
-      const std::size_t at = j + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (std::memcmp(p + at, signature.data(), signature.size()) == 0) return at;
+  if (j + 64 <= n) {
+    std::uint32_t first_here = matches(load32(p + j), first);
+    std::uint32_t second_here = matches(load32(p + j), second);
+    for (; j + 64 <= n; j += 32) {
+      const __m256i block = load32(p + j + 32);
+      const std::uint32_t first_next = matches(block, first);
+      const std::uint32_t second_next = matches(block, second);
+      for (std::uint32_t mask = shifted_bits(first_here, first_next, probe.first) &
+                                shifted_bits(second_here, second_next, probe.second);
+           mask != 0; mask &= mask - 1) {
+        const std::size_t at = j + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (std::memcmp(p + at, signature.data(), signature.size()) == 0) return at;
+      }
+      first_here = first_next;
+      second_here = second_next;
     }
   }
   return find_signature_plain(bytes, j, signature);
@@ -73,6 +98,10 @@ bool have_wide_forms() {
   return yes;
 }
 
+// Each 64 bytes are loaded once and compared with both telling bytes; the masks of two blocks
+// side by side, shifted by each byte's place in the signature, give the offsets where both agree.
+// Loading at the two places instead would touch every cache line twice, and the search is bound
+// by how fast the buffer's bytes come in.
 __attribute__((target("avx512f,avx512bw"))) std::size_t find_signature_wide(Bytes bytes, std::size_t from, const Signature& signature) {
   const std::uint8_t* p = bytes.data();
   const std::size_t n = bytes.size();
@@ -80,12 +109,22 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t find_signature_wide(Byte
   const __m512i first = _mm512_set1_epi8(static_cast<char>(signature[probe.first]));
   const __m512i second = _mm512_set1_epi8(static_cast<char>(signature[probe.second]));
   std::size_t j = from;
-  for (; j + signature.size() - 1 + 64 <= n; j += 64) {
-    const __mmask64 head = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + j + probe.first), first);
-    for (auto mask = _mm512_mask_cmpeq_epi8_mask(head, _mm512_loadu_si512(p + j + probe.second), second);
-         mask != 0; mask &= mask - 1) {
-      const std::size_t at = j + static_cast<std::size_t>(__builtin_ctzll(mask));
-      if (std::memcmp(p + at, signature.data(), signature.size()) == 0) return at;
+  if (j + 128 <= n) {
+    __m512i block = _mm512_loadu_si512(p + j);
+    std::uint64_t first_here = _mm512_cmpeq_epi8_mask(block, first);
+    std::uint64_t second_here = _mm512_cmpeq_epi8_mask(block, second);
+    for (; j + 128 <= n; j += 64) {
+      block = _mm512_loadu_si512(p + j + 64);
+      const std::uint64_t first_next = _mm512_cmpeq_epi8_mask(block, first);
+      const std::uint64_t second_next = _mm512_cmpeq_epi8_mask(block, second);
+      for (std::uint64_t mask = shifted_bits(first_here, first_next, probe.first) &
+                                shifted_bits(second_here, second_next, probe.second);
+           mask != 0; mask &= mask - 1) {
+        const std::size_t at = j + static_cast<std::size_t>(__builtin_ctzll(mask));
+        if (std::memcmp(p + at, signature.data(), signature.size()) == 0) return at;
+      }
+      first_here = first_next;
+      second_here = second_next;
     }
   }
   return find_signature_vector(bytes, j, signature);

@@ -56,7 +56,7 @@ TEST(ScanKernels, VectorAndPlainFormsFindTheSameSignature) {
       if (!form.available) continue;
       SCOPED_TRACE(form.name);
       for (auto bytes : haystacks()) {
-        for (const std::size_t at : {0u, 5u, 31u, 32u, 33u, 150u, 270u, 288u, 289u}) {
+        for (const std::size_t at : {0u, 5u, 31u, 32u, 33u, 58u, 62u, 120u, 150u, 270u, 288u, 289u}) {
           auto planted = bytes;
           std::copy(signature.begin(), signature.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
           // A near miss just before: the two telling bytes right, another one wrong.

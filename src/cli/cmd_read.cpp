@@ -65,14 +65,14 @@ int cmd_read(std::span<const std::string_view> args) {
   // Reads of the game are kept in the history; reads of images only when asked, so tests and the
   // demo leave a user's history alone.
   const bool keep = !image || record_history;
-  std::vector<reader::PlayerRecord> players;
-  const auto result = commands::read_players(*locator, events ? static_cast<protocol::EventEmitter&>(lines) : silent,
-                                             keep ? &players : nullptr);
-  if (!result) {
-    std::fprintf(stderr, "%s\n", result.error().c_str());
+  const auto players = commands::read_player_records(*locator, events ? static_cast<protocol::EventEmitter&>(lines) : silent);
+  if (!players) {
+    std::fprintf(stderr, "%s\n", players.error().c_str());
     return 1;
   }
-  std::fwrite(result->data(), 1, result->size(), stdout);
+  // Written as it is made: the answer of a large read never sits in memory whole.
+  protocol::write_json(protocol::ReadResult{*players},
+                       [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
   std::fputc('\n', stdout);
   if (std::fflush(stdout) != 0) {
     std::perror("quorvane read: writing the result");
@@ -81,7 +81,7 @@ int cmd_read(std::span<const std::string_view> args) {
   if (keep) {
     // The answer is whole: whoever reads it sees its end now, not once the history is saved.
     std::fclose(stdout);
-    commands::record_read(players);
+    commands::record_read(*players);
   }
   return 0;
 }

@@ -22,8 +22,8 @@ void ReadEvents::batch(std::span<const reader::PlayerRecord> players) {
   emitter_.emit(protocol::kReadBatchEvent, payload_);
 }
 
-std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter,
-                                                     std::vector<reader::PlayerRecord>* players_out) {
+std::expected<std::vector<reader::PlayerRecord>, std::string> read_player_records(GameLocator& locator,
+                                                                                  protocol::EventEmitter& emitter) {
   emitter.emit(protocol::kReadProgressEvent, protocol::to_json(protocol::ReadProgress{protocol::kPhaseScanning, 0, 0}));
   const auto pid = locator.find();
   if (!pid) return std::unexpected(std::string(kNotRunningText));
@@ -33,9 +33,15 @@ std::expected<std::string, std::string> read_players(GameLocator& locator, proto
   ReadEvents events(emitter);
   auto players = reader::run_read_loop(**source, kKnownPlayer, events);
   emitter.emit(protocol::kReadDoneEvent, "null");
-  source->reset();  // closes the game handle before the answer goes out
-  auto result = protocol::to_json(protocol::ReadResult{players});
-  if (players_out) *players_out = std::move(players);
+  return players;  // the game handle closes here, before the answer goes out
+}
+
+std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter,
+                                                     std::vector<reader::PlayerRecord>* players_out) {
+  auto players = read_player_records(locator, emitter);
+  if (!players) return std::unexpected(std::move(players.error()));
+  auto result = protocol::to_json(protocol::ReadResult{*players});
+  if (players_out) *players_out = std::move(*players);
   return result;
 }
 

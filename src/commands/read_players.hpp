@@ -27,8 +27,12 @@ class ReadEvents final : public reader::ReadSink {
 };
 
 // One whole read: the "scanning" progress, find and open the game, the read loop with its events,
-// read-done. Gives the ReadResult JSON, or the failure text of the command. When players is given,
-// it receives the result's records as well (for the history, kept after the answer has gone out).
+// read-done. Gives the players read, or the failure text of the command.
+std::expected<std::vector<reader::PlayerRecord>, std::string> read_player_records(GameLocator& locator,
+                                                                                  protocol::EventEmitter& emitter);
+
+// read_player_records() with the players as the ReadResult JSON. When players is given, it
+// receives the result's records as well (for the history, kept after the answer has gone out).
 std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter,
                                                      std::vector<reader::PlayerRecord>* players = nullptr);
 

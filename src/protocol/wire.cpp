@@ -248,15 +248,33 @@ void append_within(std::string& out, std::size_t bound, Write&& write) {
 // A typical record's size, so that an array of them is written into one allocation.
 constexpr std::size_t kRecordSizeHint = 1300;
 
-void append_players(std::string& out, std::span<const reader::PlayerRecord> players) {
-  out.reserve(out.size() + players.size() * kRecordSizeHint + 2);
-  reader::prefer_large_pages(out.data() + out.size(), out.capacity() - out.size());
+// The players as a JSON array; after_each() is called after every record.
+template <class AfterEach>
+void append_player_list(std::string& out, std::span<const reader::PlayerRecord> players, AfterEach after_each) {
   out += '[';
   for (std::size_t i = 0; i < players.size(); ++i) {
     if (i != 0) out += ',';
     append_json(out, players[i]);
+    after_each();
   }
   out += ']';
+}
+
+void append_players(std::string& out, std::span<const reader::PlayerRecord> players) {
+  out.reserve(out.size() + players.size() * kRecordSizeHint + 2);
+  reader::prefer_large_pages(out.data() + out.size(), out.capacity() - out.size());
+  append_player_list(out, players, [] {});
+}
+
+// Everything of a result's JSON after its players.
+void append_result_end(std::string& out, const ReadResult& result) {
+  out += ",\"provenance\":";
+  append_json_string(out, result.provenance);
+  out += ",\"currency\":";
+  append_json_string(out, result.currency);
+  out += ",\"count\":";
+  out += std::to_string(result.players.size());
+  out += '}';
 }
 
 }  // namespace
@@ -288,13 +306,21 @@ void append_json(std::string& out, const ReadBatch& batch) {
 void append_json(std::string& out, const ReadResult& result) {
   out += "{\"players\":";
   append_players(out, result.players);
-  out += ",\"provenance\":";
-  append_json_string(out, result.provenance);
-  out += ",\"currency\":";
-  append_json_string(out, result.currency);
-  out += ",\"count\":";
-  out += std::to_string(result.players.size());
-  out += '}';
+  append_result_end(out, result);
+}
+
+void write_json(const ReadResult& result, const std::function<void(std::string_view)>& write) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string piece;
+  piece.reserve(kPiece + 64 * 1024);
+  piece += "{\"players\":";
+  append_player_list(piece, result.players, [&] {
+    if (piece.size() < kPiece) return;
+    write(piece);
+    piece.clear();
+  });
+  append_result_end(piece, result);
+  write(piece);
 }
 
 std::string event_line(std::string_view event, std::string_view payload_json) {

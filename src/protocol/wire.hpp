@@ -9,6 +9,7 @@
 // valid UTF-8 is written as U+FFFD, one per offending byte, so the output is always valid JSON.
 // Names decoded from game memory are valid UTF-8 already; this only guards other callers.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ void append_json(std::string& out, const reader::PlayerRecord& record);
 void append_json(std::string& out, const ReadProgress& progress);
 void append_json(std::string& out, const ReadBatch& batch);
 void append_json(std::string& out, const ReadResult& result);
+// The result's JSON, the same bytes as append_json's, handed to write in pieces of about a
+// megabyte as they are made: the answer of a large read never has to sit in memory whole, and the
+// memory of one piece is used again for the next.
+void write_json(const ReadResult& result, const std::function<void(std::string_view)>& write);
 // A JSON string literal, quotes included.
 void append_json_string(std::string& out, std::string_view text);
 

@@ -140,6 +140,31 @@ TEST(WirePayloads, ProgressBatchResultAndEventLines) {
             R"({"event":"read-progress","payload":{"phase":"scanning","done":0,"total":0}})");
 }
 
+TEST(WirePayloads, ResultWrittenInPiecesIsTheSameJson) {
+  // Enough players for several pieces of about a megabyte, with names that need escaping.
+  std::vector<PlayerRecord> players(3000);
+  for (std::size_t k = 0; k < players.size(); ++k) {
+    players[k].index = static_cast<std::uint32_t>(k + 1);
+    players[k].uid = static_cast<std::uint32_t>(7 * k);
+    if (k % 3 != 0) players[k].name = std::string(400, 'a') + "\"\n" + std::to_string(k);
+  }
+  const std::span<const PlayerRecord> all(players);
+  for (const std::span<const PlayerRecord> some : {all, all.first(1), all.first(0)}) {
+    SCOPED_TRACE(some.size());
+    std::vector<std::string> pieces;
+    write_json(ReadResult{some}, [&](std::string_view piece) { pieces.emplace_back(piece); });
+    std::string joined;
+    for (const auto& piece : pieces) {
+      EXPECT_LT(piece.size(), std::size_t{1100} * 1024);
+      joined += piece;
+    }
+    EXPECT_EQ(joined, to_json(ReadResult{some}));
+    if (some.size() == players.size()) {
+      EXPECT_GE(pieces.size(), 2u);
+    }
+  }
+}
+
 TEST(WirePayloads, AppendingKeepsWhatIsThere) {
   std::string out = "prefix:";
   append_json(out, ReadProgress{kPhaseReading, 1, 2});

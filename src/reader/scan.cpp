@@ -248,21 +248,19 @@ class ChunkBuffer {
 
 // Reads the chunks and works out their findings, handing them out strictly in address order.
 // With helpers, that many threads read and look at chunks a few ahead of the caller, each into
-// its own buffer: reading memory and running the kernels over it is nearly all of a search's time,
-// and it splits across cores, while everything that reads through the source again (probes,
-// walks) stays on the calling thread in the same order as without helpers, so the result does not
-// depend on them. A chunk that cannot be read gives no findings and is skipped.
+// its own buffer, and the caller does the same whenever the chunk it needs next is not ready:
+// reading memory and running the kernels over it is nearly all of a search's time, and it splits
+// across cores. Everything that reads through the source again (probes, walks) stays with the
+// caller, in the same order as without helpers, so the result does not depend on them. A chunk
+// that cannot be read gives no findings and is skipped.
 class ChunkSearch {
  public:
   // helpers_given: how many, or nothing to decide from the memory to search.
   ChunkSearch(MemorySource& source, Wanted wanted, std::optional<unsigned> helpers_given)
-      : source_(source), wanted_(std::move(wanted)), cursor_(source.regions()) {
+      : source_(source), wanted_(std::move(wanted)), cursor_(source.regions()), buffer_(cursor_.buffer_size()) {
     want_signature_ = wanted_.signature.has_value();
     const unsigned helpers = helpers_given.value_or(worth_helping());
-    if (helpers == 0) {
-      buffer_.emplace(cursor_.buffer_size());
-      return;
-    }
+    if (helpers == 0) return;
     ahead_ = 2 * std::uint64_t{helpers} + 2;
     for (unsigned t = 0; t < helpers; ++t) helpers_.emplace_back([this] { help(); });
   }
@@ -286,31 +284,38 @@ class ChunkSearch {
   std::optional<ChunkFindings> next() {
     if (helpers_.empty()) {
       while (const auto chunk = cursor_.next()) {
-        if (auto findings = look(*chunk, buffer_->get())) return findings;
+        if (auto findings = look(*chunk, buffer_.get())) return findings;
       }
       return std::nullopt;
     }
     std::unique_lock lock(mutex_);
     for (;;) {
-      done_.wait(lock, [&] { return error_ || done_chunks_.contains(handed_out_) || (exhausted_ && handed_out_ == issued_); });
       if (error_) std::rethrow_exception(error_);
-      const auto found = done_chunks_.find(handed_out_);
-      if (found == done_chunks_.end()) return std::nullopt;
-      std::optional<ChunkFindings> findings = std::move(found->second);
-      done_chunks_.erase(found);
-      ++handed_out_;
-      work_.notify_all();
-      if (findings) return findings;
+      if (const auto found = done_chunks_.find(handed_out_); found != done_chunks_.end()) {
+        std::optional<ChunkFindings> findings = std::move(found->second);
+        done_chunks_.erase(found);
+        ++handed_out_;
+        work_.notify_all();
+        if (findings) return findings;
+        continue;
+      }
+      if (exhausted_ && handed_out_ == issued_) return std::nullopt;
+      // Rather than wait, take a chunk of those ahead, as a helper would.
+      if (!exhausted_ && issued_ < handed_out_ + ahead_) {
+        take_and_look(lock, buffer_.get());
+        continue;
+      }
+      done_.wait(lock);
     }
   }
 
  private:
-  // Helpers pay off only when there is memory enough to split and a core to run them.
+  // Helpers pay off only when there is memory enough to split and another core to run them.
   unsigned worth_helping() const {
     constexpr std::uint64_t kWorthSplitting = 64 * kChunkSize;
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores < 2 || cursor_.total_bytes() < kWorthSplitting) return 0;
-    return std::min(cores, 4u);
+    return std::min(cores - 1, 3u);
   }
 
   std::optional<ChunkFindings> look(const ChunkCursor::Next& chunk, std::uint8_t* buffer) {
@@ -323,25 +328,31 @@ class ChunkSearch {
     return findings;
   }
 
+  // Takes the next chunk, looks at it with the lock released and files its findings. The lock is
+  // held on entry and on return.
+  void take_and_look(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer) {
+    const auto chunk = cursor_.next();
+    if (!chunk) {
+      exhausted_ = true;
+      done_.notify_all();
+      return;
+    }
+    const std::uint64_t number = issued_++;
+    lock.unlock();
+    auto findings = look(*chunk, buffer);
+    lock.lock();
+    done_chunks_.emplace(number, std::move(findings));
+    if (number == handed_out_) done_.notify_all();
+  }
+
   void help() {
     try {
       const ChunkBuffer buffer(cursor_.buffer_size());
+      std::unique_lock lock(mutex_);
       for (;;) {
-        std::unique_lock lock(mutex_);
         work_.wait(lock, [&] { return stop_ || exhausted_ || issued_ < handed_out_ + ahead_; });
         if (stop_ || exhausted_) return;
-        const auto chunk = cursor_.next();
-        if (!chunk) {
-          exhausted_ = true;
-          done_.notify_all();
-          return;
-        }
-        const std::uint64_t number = issued_++;
-        lock.unlock();
-        auto findings = look(*chunk, buffer.get());
-        lock.lock();
-        done_chunks_.emplace(number, std::move(findings));
-        done_.notify_all();
+        take_and_look(lock, buffer.get());
       }
     } catch (...) {
       const std::lock_guard lock(mutex_);
@@ -354,13 +365,13 @@ class ChunkSearch {
   const Wanted wanted_;
   std::atomic<bool> want_signature_ = false;
   ChunkCursor cursor_;  // guarded by mutex_ once helpers run
-  std::optional<ChunkBuffer> buffer_;  // without helpers
+  ChunkBuffer buffer_;  // the caller's
 
   std::mutex mutex_;
   std::condition_variable work_;  // helpers wait for room ahead
   std::condition_variable done_;  // the caller waits for the next chunk
   std::map<std::uint64_t, std::optional<ChunkFindings>> done_chunks_;  // by chunk number
-  std::uint64_t issued_ = 0;      // chunks taken by helpers
+  std::uint64_t issued_ = 0;      // chunks taken, by helpers or the caller
   std::uint64_t handed_out_ = 0;  // chunks passed to the caller
   std::uint64_t ahead_ = 0;
   bool exhausted_ = false;

@@ -44,9 +44,10 @@ constexpr bool is_anchor_shape(std::uint32_t x, std::uint32_t y, std::uint32_t z
 
 // The player array: the hinted run when it is long enough, otherwise the longer of the hinted
 // run and the best run of the full search; nothing unless the chosen run verifies.
-// helpers: how many threads read and look at chunks ahead (0: the caller alone); the result never
-// depends on it. Left out, it is picked for the source and the machine. With helpers, the source's
-// read_chunk_into() is called from several threads at once; everything else only from the caller's.
+// helpers: how many threads besides the caller read and look at chunks (0: the caller alone); the
+// result never depends on it. Left out, it is picked for the source and the machine. With helpers,
+// the source's read_chunk_into() is called from several threads at once; everything else only
+// from the caller's.
 std::optional<RecordRun> find_record_run(MemorySource& source, const ScanHint& hint,
                                          std::optional<unsigned> helpers = std::nullopt);
 

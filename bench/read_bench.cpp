@@ -7,7 +7,8 @@
 //   search    find_record_run alone, for either image, to show how a read divides its time
 //   json      the ReadResult of 70,000 records, in MB/s
 // Images are made once with quorvane-mkimage and kept in the build directory. Times are CPU
-// times of the benchmark thread, so a machine busy with other work does not skew the ratios.
+// times of the whole process (every thread of a search), so a machine busy with other work does
+// not skew the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -140,6 +141,7 @@ void BM_ResultJson(benchmark::State& state) {
 
 // Keeps the mean CPU time per iteration of every benchmark, for the ratios printed at the end.
 // CPU time rather than wall time: the ratios stay meaningful on a machine busy with other work.
+// The whole process's CPU time: a search splits its work between the calling thread and helpers.
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -162,12 +164,12 @@ int main(int argc, char** argv) {
   if (!ensure_image(true) || !ensure_image(false)) return 1;
   benchmark::Initialize(&argc, argv);
   // Whole reads of a gigabyte: a few iterations each give stable means without minutes of waiting.
-  benchmark::RegisterBenchmark("copy_image", BM_CopyImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("hinted_read", BM_HintedRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("full_scan_read", BM_FullScanRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("hinted_search_only", BM_HintedSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("full_search_only", BM_FullSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("result_json_70000", BM_ResultJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  benchmark::RegisterBenchmark("copy_image", BM_CopyImage)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("hinted_read", BM_HintedRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("full_scan_read", BM_FullScanRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("hinted_search_only", BM_HintedSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("full_search_only", BM_FullSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("result_json_70000", BM_ResultJson)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -164,12 +164,15 @@ int main(int argc, char** argv) {
   if (!ensure_image(true) || !ensure_image(false)) return 1;
   benchmark::Initialize(&argc, argv);
   // Whole reads of a gigabyte: a few iterations each give stable means without minutes of waiting.
-  benchmark::RegisterBenchmark("copy_image", BM_CopyImage)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
-  benchmark::RegisterBenchmark("hinted_read", BM_HintedRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
-  benchmark::RegisterBenchmark("full_scan_read", BM_FullScanRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
-  benchmark::RegisterBenchmark("hinted_search_only", BM_HintedSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
-  benchmark::RegisterBenchmark("full_search_only", BM_FullSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
-  benchmark::RegisterBenchmark("result_json_70000", BM_ResultJson)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+  const auto add = [](const char* name, void (*run)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+  };
+  add("copy_image", BM_CopyImage);
+  add("hinted_read", BM_HintedRead);
+  add("full_scan_read", BM_FullScanRead);
+  add("hinted_search_only", BM_HintedSearch);
+  add("full_search_only", BM_FullSearch);
+  add("result_json_70000", BM_ResultJson);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -17,7 +17,11 @@
 #include <string>
 
 #include "app/app_config.hpp"
+#include "app/navigation_policy.hpp"
 #include "app/window.hpp"
+#include "app/window_gtk.hpp"
+#include "assets/page_protection.hpp"
+#include "base/log.hpp"
 #include "bridge/app_commands.hpp"
 #include "platform/desktop.hpp"
 #include "platform/relaunch.hpp"
@@ -27,8 +31,6 @@
 namespace quorvane::app {
 
 namespace {
-
-constexpr const char* kScheme = "quorvane";
 
 // Every call into GTK and the web view from other threads comes through here, and runs on the main
 // thread in the order it was posted.
@@ -117,10 +119,19 @@ struct Shell {
   GtkWidget* window = nullptr;
 };
 
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer shell_pointer) {
-  auto* shell = static_cast<Shell*>(shell_pointer);
+// What the view's signal handlers share; lives as long as the view.
+struct ViewState {
+  explicit ViewState(const WebViewSetup& setup_) : setup(setup_) {}
+  const WebViewSetup& setup;
+  WebKitWebView* view = nullptr;
+  OnceLog refused{"the window refused to show"};
+  OnceLog dropped{"the window ignored a bridge message from"};
+};
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer state_pointer) {
+  const auto* state = static_cast<const ViewState*>(state_pointer);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto served = assets::serve_asset(shell->context.assets, assets::normalise_request_path(path ? path : "/"));
+  auto served = assets::serve_asset(state->setup.assets, assets::normalise_request_path(path ? path : "/"));
   if (!served) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, served.error().c_str());
     webkit_uri_scheme_request_finish_error(request, error);
@@ -133,23 +144,69 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer shell_pointer) 
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_content_type(response, served->mime.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  // The loopback page's rules, so a page of the window can no more load a foreign script or be
+  // framed than the same page in a browser.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // With headers of its own the response takes its type from them: without it, nosniff would
+  // refuse every script.
+  soup_message_headers_replace(headers, "Content-Type", served->mime.c_str());
+  for (const auto& [name, value] : assets::protection_headers(assets::content_security_policy({}))) {
+    soup_message_headers_append(headers, std::string{name}.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
 }
 
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer shell_pointer) {
-  auto* shell = static_cast<Shell*>(shell_pointer);
+// Anything but the app's own pages stays out of the window: web links go to the user's browser,
+// everything else is refused.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer state_pointer) {
+  auto* state = static_cast<ViewState*>(state_pointer);
+  if (!state->setup.navigation_policy || type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri_text = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = uri_text ? uri_text : "";
+  const Navigation navigation{uri, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                              webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                                  webkit_navigation_action_is_user_gesture(action)};
+  switch (decide_navigation(navigation)) {
+    case NavigationVerdict::load:
+      webkit_policy_decision_use(decision);
+      break;
+    case NavigationVerdict::open_in_browser:
+      webkit_policy_decision_ignore(decision);
+      if (auto opened = platform::open_url(uri); !opened) {
+        base::log_warn("could not open " + uri + " in the browser: " + opened.error());
+      }
+      break;
+    case NavigationVerdict::refuse:
+      webkit_policy_decision_ignore(decision);
+      state->refused.note(uri);
+      break;
+  }
+  return TRUE;
+}
+
+// The handler is there for every page the view shows, so it asks which page that is: a message
+// reaches the bridge only while the view shows one of the app's own pages. (Sub-frames can only be
+// the app's own, by the navigation policy.)
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer state_pointer) {
+  auto* state = static_cast<ViewState*>(state_pointer);
+  const char* uri = webkit_web_view_get_uri(state->view);
+  if (!uri || !is_app_page(uri)) {
+    state->dropped.note(uri ? uri : "a page without an address");
+    return;
+  }
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
-  const std::string message = text;
+  std::string message = text;
   g_free(text);
-  bridge::handle_page_message(
-      message, shell->commands->handlers(),
-      [shell](std::string id_json) { return std::make_shared<WindowResponder>(std::move(id_json), *shell->channel); },
-      [shell](std::string reply) { shell->channel->send(std::move(reply)); });
+  state->setup.on_message(std::move(message));
 }
 
 // Window managers keep a window at its minimum size; without one (a bare X server) nothing does, so
@@ -163,7 +220,10 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer shel
   return FALSE;
 }
 
-WebKitWebView* create_web_view(Shell& shell) {
+}  // namespace
+
+WebKitWebView* create_app_web_view(const WebViewSetup& setup) {
+  auto* state = new ViewState(setup);
   // A context of its own data folders, never an ephemeral one: what the page saves must still be
   // there when the window opens again.
   WebKitWebContext* web_context = nullptr;
@@ -177,23 +237,33 @@ WebKitWebView* create_web_view(Shell& shell) {
   } else {
     web_context = webkit_web_context_new();
   }
-  webkit_web_context_register_uri_scheme(web_context, kScheme, on_scheme_request, &shell, nullptr);
+  webkit_web_context_register_uri_scheme(web_context, std::string{kAppScheme}.c_str(), on_scheme_request, state, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string{kAppScheme}.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string{kAppScheme}.c_str());
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-received::quorvane", G_CALLBACK(on_script_message), &shell);
+  g_signal_connect(content, "script-message-received::quorvane", G_CALLBACK(on_script_message), state);
   webkit_user_content_manager_register_script_message_handler(content, "quorvane");
 
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
+  state->view = view;
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
+  // The content manager may outlive the view inside the engine; the state goes with the view.
+  g_object_set_data_full(G_OBJECT(view), "quorvane-view-state", state, [](gpointer pointer) {
+    auto* dying = static_cast<ViewState*>(pointer);
+    dying->view = nullptr;
+    delete dying;
+  });
   g_object_unref(content);
   g_object_unref(web_context);
   return view;
 }
 
-void create_main_window(Shell& shell, PageChannel& channel) {
+namespace {
+
+void create_main_window(Shell& shell, PageChannel& channel, const WebViewSetup& setup) {
   const WindowConfig& config = shell.context.config.window;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   shell.window = window;
@@ -216,10 +286,10 @@ void create_main_window(Shell& shell, PageChannel& channel) {
                    &shell);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &shell);
 
-  WebKitWebView* view = create_web_view(shell);
+  WebKitWebView* view = create_app_web_view(setup);
   channel.attach(view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  const std::string start = std::string{kScheme} + "://localhost/" + std::string{config.content};
+  const std::string start = std::string{kAppOrigin} + "/" + std::string{config.content};
   webkit_web_view_load_uri(view, start.c_str());
   if (config.visible) gtk_widget_show_all(window);
   if (config.focused) gtk_window_present(GTK_WINDOW(window));
@@ -256,7 +326,15 @@ std::optional<bridge::EndRequest> open_window(const std::optional<std::filesyste
   // 4. The window and its event loop on this thread.
   if (!gtk_init_check(nullptr, nullptr)) fatal("running the application failed: cannot open the display");
   Shell shell{*context, &channel, &commands, nullptr};
-  create_main_window(shell, channel);
+  const WebViewSetup setup{shell.context.assets, [&shell](std::string message) {
+                             bridge::handle_page_message(
+                                 message, shell.commands->handlers(),
+                                 [&shell](std::string id_json) {
+                                   return std::make_shared<WindowResponder>(std::move(id_json), *shell.channel);
+                                 },
+                                 [&shell](std::string reply) { shell.channel->send(std::move(reply)); });
+                           }};
+  create_main_window(shell, channel, setup);
   // An interrupt or a polite kill closes the window the way the close button does.
   const auto close_window = +[](gpointer shell_pointer) -> gboolean {
     if (GtkWidget* window = static_cast<Shell*>(shell_pointer)->window) gtk_widget_destroy(window);

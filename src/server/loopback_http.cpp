@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "assets/page_protection.hpp"
+
 namespace quorvane::server {
 
 namespace http = boost::beast::http;
@@ -56,11 +58,9 @@ bool single_header_is(const HttpRequest& request, http::field field, std::string
 std::string_view target_path(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
 
 void set_protection(HttpResponse& response, const std::string& policy) {
-  response.set("Content-Security-Policy", policy);
-  response.set("X-Frame-Options", "DENY");
-  response.set("X-Content-Type-Options", "nosniff");
-  // The page's URL carries the token: never hand it to another site.
-  response.set("Referrer-Policy", "no-referrer");
+  for (const auto& [name, value] : assets::protection_headers(policy)) {
+    response.set(boost::beast::string_view{name.data(), name.size()}, value);
+  }
 }
 
 }  // namespace
@@ -81,10 +81,7 @@ bool request_allowed(const ServerIdentity& identity, const HttpRequest& request,
 }
 
 std::string content_security_policy(const ServerIdentity& identity) {
-  // Small pictures are inlined by the build as data: URLs; everything else comes from this server.
-  return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'; "
-         "connect-src 'self' ws://" +
-         identity.host() + "; manifest-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+  return assets::content_security_policy("ws://" + identity.host());
 }
 
 HttpResponse closing_response(http::status status, std::string_view text) {

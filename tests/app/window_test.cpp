@@ -23,11 +23,14 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/xvfb.hpp"
 
 extern char** environ;
 
@@ -38,19 +41,15 @@ using namespace std::chrono_literals;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1) {
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<char*> envp;
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&actions, keep_fd, keep_fd);
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int error = posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data());
   return error == 0 ? pid : -1;
 }
 
@@ -140,18 +139,10 @@ void write_png(const std::filesystem::path& path, int width, int height, const s
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp"},
-                  {"PATH=/usr/bin:/bin"}, fds[1]);
-    close(fds[1]);
-    ASSERT_GT(xvfb_, 0);
-    char number[16] = {};
-    ASSERT_GT(read(fds[0], number, sizeof number - 1), 0) << "Xvfb did not start";
-    close(fds[0]);
-    display_name_ = ":" + std::string{number, std::strcspn(number, "\n")};
+    xvfb_ = std::make_unique<quorvane::testing::Xvfb>(kScreenWidth, kScreenHeight);
+    if (!xvfb_->installed()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(xvfb_->available()) << "Xvfb did not start";
+    display_name_ = xvfb_->display();
     display_ = XOpenDisplay(display_name_.c_str());
     ASSERT_NE(display_, nullptr);
     // The toolkit creates and destroys short-lived windows (tooltips, menus) at the root while we
@@ -197,10 +188,7 @@ class WindowTest : public ::testing::Test {
     }
     std::filesystem::remove_all(data_dir_);
     if (display_) XCloseDisplay(display_);
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      wait_exit(xvfb_, 5s);
-    }
+    xvfb_.reset();
   }
 
   Window find_main_window() {
@@ -256,7 +244,7 @@ class WindowTest : public ::testing::Test {
 
   bool image_for_next_start_ = false;  // set by tests that start the program themselves
   std::filesystem::path data_dir_;
-  pid_t xvfb_ = -1;
+  std::unique_ptr<quorvane::testing::Xvfb> xvfb_;
   pid_t app_ = -1;
   std::string display_name_;
   Display* display_ = nullptr;

@@ -1,6 +1,5 @@
 #include "assets/assets.hpp"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,34 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "support/asset_table.hpp"
+
 namespace quorvane::assets {
 namespace {
 
-// A table as the generator lays it out: each file Brotli-compressed under its request path.
-class Table {
- public:
-  Table& add(std::string path, std::string content) {
-    std::string packed(BrotliEncoderMaxCompressedSize(content.size()) + 16, '\0');
-    std::size_t size = packed.size();
-    EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
-                                      reinterpret_cast<const std::uint8_t*>(content.data()), &size,
-                                      reinterpret_cast<std::uint8_t*>(packed.data())));
-    packed.resize(size);
-    storage_.push_back(std::move(path));
-    const std::string& stored_path = storage_.back();
-    storage_.push_back(std::move(packed));
-    const std::string& stored_bytes = storage_.back();
-    entries_.push_back({stored_path, mime_type_for(stored_path),
-                        reinterpret_cast<const unsigned char*>(stored_bytes.data()), stored_bytes.size(),
-                        content.size()});
-    return *this;
-  }
-  AssetTable table() const { return entries_; }
-
- private:
-  std::deque<std::string> storage_;
-  std::vector<EmbeddedAsset> entries_;
-};
+using Table = testing::AssetTableBuilder;
 
 Table front_end() {
   Table table;

@@ -54,8 +54,11 @@ std::string ascii_lower(std::string_view text);
 // Equal when compared with A–Z folded to a–z; every other byte must match exactly.
 bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) noexcept;
 
-// The text with every control character (U+0000–U+001F, U+007F) written as \xNN, so text from
-// outside cannot start a new line or rewrite one in a log.
+// The text with everything that is not printed as itself written as an escape, so text from outside
+// cannot start a new line, rewrite one or turn one around in a log: ASCII controls and bytes that
+// are not UTF-8 as \xNN; C1 controls, line and paragraph separators, bidirectional marks,
+// embeddings, overrides and isolates, and other invisible format characters as \uNNNN (\UNNNNNNNN
+// beyond U+FFFF).
 std::string escape_controls(std::string_view text);
 
 }  // namespace quorvane::base

@@ -44,5 +44,26 @@ TEST(Controls, EveryControlCharacterIsWrittenAsAnEscapeAndNothingElseChanges) {
   EXPECT_EQ(escape_controls("caf\xc3\xa9 \\ ok"), "caf\xc3\xa9 \\ ok");
 }
 
+TEST(Controls, NonPrintingAndBidirectionalCharactersAreWrittenAsEscapes) {
+  struct Case {
+    std::string text;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"/\xe2\x80\xaegnp.exe", "/\\u202egnp.exe"},                 // right-to-left override
+      {"a\xc2\x9b" "2Kb\xc2\x85" "c", "a\\u009b2Kb\\u0085c"},          // C1 controls (CSI, next line)
+      {"x\xe2\x80\xa8y\xe2\x80\xa9z", "x\\u2028y\\u2029z"},          // line and paragraph separators
+      {"\x9b" "31m", "\\x9b31m"},                                   // a raw C1 byte, not UTF-8
+      {"\xe2\x81\xa6i\xe2\x81\xa9 \xe2\x80\x8f\xd8\x9c", "\\u2066i\\u2069 \\u200f\\u061c"},  // isolates, marks
+      {"\xef\xbb\xbf\xe2\x80\x8b\xf3\xa0\x80\x81", "\\ufeff\\u200b\\U000e0001"},  // BOM, zero width, tag
+      {"\xe2\x80", "\\xe2\\x80"},                                   // a sequence cut short
+      {"Ñúñez \xe2\x80\x99 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80", "Ñúñez \xe2\x80\x99 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    EXPECT_EQ(escape_controls(c.text), c.logged);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::base

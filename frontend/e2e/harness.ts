@@ -47,13 +47,14 @@ export interface Served {
 
 // Starts `quorvane serve --no-open` and waits for the address it prints. Tests take any free port
 // unless they ask for the program's own default (defaultPort), which only one test at a time can
-// hold.
+// hold. With open, the server opens the browser itself (through whatever xdg-open env's PATH finds).
 export function serve(
   args: string[] = [],
-  options: { program?: string; env?: NodeJS.ProcessEnv; defaultPort?: boolean } = {},
+  options: { program?: string; env?: NodeJS.ProcessEnv; defaultPort?: boolean; open?: boolean } = {},
 ): Promise<Served> {
   const port = args.includes("--port") || options.defaultPort ? [] : ["--port", "0"];
-  const child = spawn(options.program ?? quorvane, ["serve", "--no-open", ...port, ...args], {
+  const noOpen = options.open ? [] : ["--no-open"];
+  const child = spawn(options.program ?? quorvane, ["serve", ...noOpen, ...port, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
     env: options.env ?? process.env,
   });

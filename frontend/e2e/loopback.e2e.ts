@@ -1,12 +1,21 @@
 // The loopback transport end to end: the served page in Chromium runs a read over a synthetic
 // memory image and sees every batch, then read-done, then the result, with every record.
 import assert from "node:assert/strict";
+import { chmodSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
+import { connect, type AddressInfo, type Socket } from "node:net";
 import { after, before, describe, it } from "node:test";
 import { join } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
-import { buildDir, launchBrowser, makeImage, readWithCli, serve, type Served } from "./harness";
+import {
+  buildDir,
+  launchBrowser,
+  makeImage,
+  readWithCli,
+  scratch,
+  serve,
+  type Served,
+} from "./harness";
 
 interface PlayerRecord {
   index: number;
@@ -261,6 +270,118 @@ describe("process service over loopback", () => {
       await page.evaluate(() => window.__QUORVANE__!.invoke("exit").catch(() => null));
       assert.equal(await server.exited, 0);
     } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+});
+
+// The page as a user opens it, connected: the bridge answers.
+async function connects(page: Page): Promise<void> {
+  await page.waitForFunction(() => window.__QUORVANE__ !== undefined);
+  const answer = await page.evaluate(() =>
+    window.__QUORVANE__!.invoke("no_such_command").catch((error: unknown) => String(error)),
+  );
+  assert.equal(answer, "command no_such_command not found");
+}
+
+describe("what other programs on the machine can do to the page", () => {
+  it("opens the browser on a file of the user's that leads to the page, token and all", async () => {
+    // A stand-in opener that only notes what it was asked to open; the test opens it in Chromium.
+    const folder = join(scratch, "opener");
+    mkdirSync(folder, { recursive: true });
+    const noted = join(folder, "opened.txt");
+    writeFileSync(join(folder, "xdg-open"), `#!/bin/sh\nprintf '%s' "$*" > '${noted}'\n`);
+    chmodSync(join(folder, "xdg-open"), 0o755);
+    const runtime = join(scratch, "runtime");
+    mkdirSync(runtime, { recursive: true, mode: 0o700 });
+    const server = await serve([], {
+      open: true,
+      env: { ...process.env, PATH: `${folder}:/usr/bin:/bin`, XDG_RUNTIME_DIR: runtime },
+    });
+    const browser = await launchBrowser();
+    try {
+      let opened = "";
+      for (let attempt = 0; attempt < 100 && !opened; attempt++) {
+        await new Promise((wait) => setTimeout(wait, 50));
+        try {
+          opened = readFileSync(noted, "utf8");
+        } catch {
+          opened = "";
+        }
+      }
+      assert.ok(opened.startsWith(runtime), opened);
+      assert.ok(!opened.includes(new URL(server.url).searchParams.get("token")!), opened);
+      const page = await browser.newPage();
+      await page.goto(`file://${opened}`);
+      await page.waitForURL((url) => url.origin === new URL(server.url).origin);
+      await connects(page);
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+
+  it("loads and connects under 8 KiB of cookies other servers set for 127.0.0.1", async () => {
+    const server = await serve();
+    const browser = await launchBrowser();
+    try {
+      const origin = new URL(server.url).origin;
+      await browser.addCookies(
+        Array.from({ length: 48 }, (_, i) => ({
+          name: `other${i}`,
+          value: "v".repeat(160),
+          url: origin,
+        })),
+      );
+      const page = await browser.newPage();
+      const response = await page.goto(server.url);
+      assert.equal(response?.status(), 200);
+      await connects(page);
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+
+  it("loads and connects while another program holds 128 kept-alive and 300 slow sockets", async () => {
+    const server = await serve();
+    const port = Number(new URL(server.url).port);
+    const request = `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`;
+    const open = () =>
+      new Promise<Socket>((done) => {
+        const socket = connect(port, "127.0.0.1", () => done(socket));
+        socket.on("error", () => undefined);
+        socket.on("data", () => undefined);
+      });
+    const kept: Socket[] = [];
+    const slow: Socket[] = [];
+    for (let i = 0; i < 128; i++) {
+      const socket = await open();
+      socket.write(request);
+      kept.push(socket);
+    }
+    for (let i = 0; i < 300; i++) {
+      const socket = await open();
+      socket.write(`GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Slow: `);
+      slow.push(socket);
+    }
+    // Each keeps its place as long as it can: a request every second, or one more header byte.
+    const send = (sockets: Socket[], bytes: string) =>
+      sockets.filter((socket) => !socket.destroyed).forEach((socket) => socket.write(bytes));
+    const holding = setInterval(() => {
+      send(kept, request);
+      send(slow, "a");
+    }, 1000);
+    const browser = await launchBrowser();
+    try {
+      const page = await browser.newPage();
+      const response = await page.goto(server.url);
+      assert.equal(response?.status(), 200);
+      await connects(page);
+    } finally {
+      clearInterval(holding);
+      [...kept, ...slow].forEach((socket) => socket.destroy());
       await browser.close();
       await server.stop();
     }

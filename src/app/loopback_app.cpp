@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,12 +61,30 @@ std::optional<Resume> take_resume() {
 constexpr auto kLastPageGrace = std::chrono::seconds{10};
 constexpr auto kPageCheckInterval = std::chrono::milliseconds{500};
 
-void open_in_browser(const std::string& url, bool app_window) {
-  if (auto opened = app_window ? platform::open_app_window(url) : platform::open_url(url); !opened) {
-    std::fprintf(stderr, "quorvane: could not open a browser (%s); open the address above yourself\n",
-                 opened.error().c_str());
+// The browser is opened through a file of the user's that leads it to the address, which carries
+// the token; the file goes when the server does.
+class OpenedBrowser {
+ public:
+  OpenedBrowser() = default;
+  OpenedBrowser(const std::string& url, bool app_window) {
+    auto opened = platform::open_private_url(url, app_window);
+    if (!opened) {
+      std::fprintf(stderr, "quorvane: could not open a browser (%s); open the address above yourself\n",
+                   opened.error().c_str());
+      return;
+    }
+    leftover_ = std::move(*opened);
   }
-}
+  ~OpenedBrowser() {
+    std::error_code ignored;
+    if (!leftover_.empty()) std::filesystem::remove_all(leftover_, ignored);
+  }
+  OpenedBrowser(const OpenedBrowser&) = delete;
+  OpenedBrowser& operator=(const OpenedBrowser&) = delete;
+
+ private:
+  std::filesystem::path leftover_;
+};
 
 enum class ServeEnd { not_started, stopped, restart };
 
@@ -143,7 +162,8 @@ ServeEnd serve(const LoopbackAppOptions& options, Resume& address) {
   std::fflush(stdout);
   std::fprintf(stderr, "quorvane: serving the front end on loopback only; open the address above in a browser "
                        "(Ctrl+C stops)\n");
-  if (open_browser) open_in_browser(url, options.app_window);
+  std::optional<OpenedBrowser> browser;
+  if (open_browser) browser.emplace(url, options.app_window);
 
   net::steady_timer page_timer(io);
   LastPageWatch watch(kLastPageGrace);

@@ -72,4 +72,12 @@ std::expected<void, std::string> open_app_window(const std::string& url) {
   return {};
 }
 
+// Another standard account cannot read a process's command line here (that needs rights on the
+// process), so the address goes to the browser as it is.
+std::expected<std::filesystem::path, std::string> open_private_url(const std::string& url, bool app_window) {
+  auto opened = app_window ? open_app_window(url) : open_url(url);
+  if (!opened) return std::unexpected(opened.error());
+  return std::filesystem::path{};
+}
+
 }  // namespace quorvane::platform

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -13,6 +14,13 @@ std::error_code claim_port(std::uintptr_t socket) {
   if (setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
     return {errno, std::system_category()};
   }
+  return {};
+}
+
+std::error_code keep_from_children(std::uintptr_t socket) {
+  const int fd = static_cast<int>(socket);
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) return {errno, std::system_category()};
   return {};
 }
 

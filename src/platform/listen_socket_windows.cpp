@@ -16,4 +16,11 @@ std::error_code claim_port(std::uintptr_t socket) {
   return {};
 }
 
+std::error_code keep_from_children(std::uintptr_t socket) {
+  if (!::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0)) {
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+  }
+  return {};
+}
+
 }  // namespace quorvane::platform

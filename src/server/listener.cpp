@@ -36,9 +36,10 @@ std::expected<std::shared_ptr<Listener>, std::string> Listener::open(net::io_con
   tcp::acceptor& acceptor = listener->acceptor_;
   acceptor.open(endpoint.protocol(), error);
   if (!error) {
-    if (const std::error_code claimed = platform::claim_port(static_cast<std::uintptr_t>(acceptor.native_handle()))) {
-      error.assign(claimed.value(), boost::system::system_category());
-    }
+    const auto socket = static_cast<std::uintptr_t>(acceptor.native_handle());
+    std::error_code claimed = platform::keep_from_children(socket);
+    if (!claimed) claimed = platform::claim_port(socket);
+    if (claimed) error.assign(claimed.value(), boost::system::system_category());
   }
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
@@ -53,6 +54,10 @@ std::expected<std::shared_ptr<Listener>, std::string> Listener::adopt(net::io_co
   boost::beast::error_code error;
   listener->acceptor_.assign(tcp::v4(), socket, error);
   if (error) return std::unexpected("cannot take over the listening socket: " + error.message());
+  // It came through exec open for us; from here on it is ours alone again.
+  if (const std::error_code kept = platform::keep_from_children(static_cast<std::uintptr_t>(socket))) {
+    return std::unexpected("cannot take over the listening socket: " + kept.message());
+  }
   const tcp::endpoint bound = listener->acceptor_.local_endpoint(error);
   if (error || bound.address() != net::ip::address_v4::loopback() || (port != 0 && bound.port() != port)) {
     return std::unexpected(std::string{"the socket handed over is not listening on 127.0.0.1:"} + std::to_string(port));
@@ -98,10 +103,19 @@ void Listener::on_accept(boost::beast::error_code error, tcp::socket socket) {
     return;
   }
   backoff_ = {};
+  if (state_->connections >= state_->limits.connections && !state_->waiting.empty()) {
+    // Full: the connection that has waited longest for its request gives way, so sockets opened
+    // and left waiting by another program cannot keep the user's browser out; a connection being
+    // answered or a page is never touched.
+    if (evicted_++ % 1000 == 0) base::log_debug("closed a waiting connection to make room: the server is full");
+    state_->waiting.front()->give_way();
+  }
   if (state_->connections >= state_->limits.connections) {
-    // Full: the newcomer is closed at once, which keeps the backlog moving; the sockets holding the
-    // places either become pages or run out of time soon.
+    // Full of connections being answered: the newcomer goes, which keeps the backlog moving.
     if (refused_++ % 1000 == 0) base::log_debug("refused a connection: the server is full");
+    boost::beast::error_code ignored;
+    socket.close(ignored);
+  } else if (platform::keep_from_children(static_cast<std::uintptr_t>(socket.native_handle()))) {
     boost::beast::error_code ignored;
     socket.close(ignored);
   } else {

@@ -43,6 +43,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::chrono::steady_clock::time_point last_report_{};
   std::size_t unreported_failures_ = 0;
   std::size_t refused_ = 0;
+  std::size_t evicted_ = 0;
 };
 
 }  // namespace quorvane::server

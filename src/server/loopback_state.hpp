@@ -7,6 +7,7 @@
 #include <boost/beast/core/error.hpp>
 #include <chrono>
 #include <cstddef>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 namespace quorvane::server {
 
+class HttpSession;
 class WebSocketSession;
 using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
 
@@ -30,8 +32,11 @@ struct LoopbackLimits {
   // batches and a 75 MB result for a page that takes them in slowly; a page far behind that has
   // stopped reading.
   std::size_t queued_bytes = std::size_t{320} << 20;
-  // Time for a connection to deliver a whole request.
+  // Time for a connection to deliver a whole request, from its first byte.
   std::chrono::milliseconds request_time{5000};
+  // Time a connection may wait before the first byte of a request (a kept-alive browser
+  // connection between requests, or one opened and never used).
+  std::chrono::milliseconds idle_time{2000};
 };
 
 // How much the server holds right now, for tests and the load tool's checks.
@@ -58,6 +63,9 @@ struct LoopbackState {
   LoopbackLimits limits;
   std::vector<std::weak_ptr<WebSocketSession>> pages;
   std::size_t connections = 0;
+  // Connections that have not finished their current request, the one waiting longest first: when
+  // every place is taken, the first gives way to a newcomer.
+  std::list<HttpSession*> waiting;
   bool stopped = false;
 
   void broadcast(const std::shared_ptr<const std::string>& message);

@@ -2,6 +2,7 @@
 // descriptors neither spins nor floods the log.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/close_range.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/stand_in_opener.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvane::server {
@@ -46,8 +49,14 @@ class Served {
  public:
   // Standard output goes to a file as well: a restarted server prints its address again, and a
   // closed pipe would end it.
-  Served(const std::filesystem::path& stderr_file, std::optional<rlim_t> open_files = std::nullopt) {
+  // With an opener, the server opens the browser through it (in a runtime folder of the test's),
+  // instead of only printing its address.
+  Served(const std::filesystem::path& stderr_file, std::optional<rlim_t> open_files = std::nullopt,
+         const testing::StandInOpener* opener = nullptr) {
     const auto stdout_file = stderr_file.parent_path() / "stdout.txt";
+    const auto runtime = stderr_file.parent_path() / "runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     const std::string program = std::string{QUORVANE_BINARY_DIR} + "/quorvane";
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -59,9 +68,17 @@ class Served {
       ::dup2(out, STDOUT_FILENO);
       const int err = ::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(err, STDERR_FILENO);
+      // The server starts with nothing of this test's but its standard streams.
+      ::close_range(3, ~0U, 0);
       ::setenv("QUORVANE_LOG", "debug", 1);
       ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      ::execl(program.c_str(), program.c_str(), "serve", "--no-open", "--port", "0", static_cast<char*>(nullptr));
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      if (opener) {
+        ::setenv("PATH", opener->path_variable().c_str(), 1);
+        ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", static_cast<char*>(nullptr));
+      } else {
+        ::execl(program.c_str(), program.c_str(), "serve", "--no-open", "--port", "0", static_cast<char*>(nullptr));
+      }
       ::_exit(127);
     }
     std::string line;
@@ -219,6 +236,79 @@ TEST(LoopbackProcess, RunningOutOfDescriptorsNeitherSpinsNorFloodsTheLog) {
   EXPECT_GE(accept_lines, 1u) << "the descriptors never ran out; the test proves nothing";
   EXPECT_LE(accept_lines, 3u) << lines.substr(0, 2000);
   EXPECT_LT(cpu_used, 0.5) << "the server was busy for " << cpu_used << " s of 2 s while it could not accept";
+}
+
+// The flags of each descriptor of a process from 3 up, as /proc shows them (octal).
+std::vector<std::pair<std::string, unsigned>> descriptor_flags(pid_t pid) {
+  std::vector<std::pair<std::string, unsigned>> found;
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    const std::string number = entry.path().filename();
+    if (std::stoi(number) < 3) continue;
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + number);
+    for (std::string line; std::getline(info, line);) {
+      if (line.rfind("flags:", 0) != 0) continue;
+      std::error_code ignored;
+      found.emplace_back(number + " " + std::filesystem::read_symlink(entry.path(), ignored).string(),
+                         static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8)));
+    }
+  }
+  return found;
+}
+
+TEST(LoopbackProcess, TheBrowserIsOpenedWithoutTheTokenInAnyArgumentAndInheritsNothing) {
+  testing::TempDir dir;
+  testing::StandInOpener opener;
+  Served served(dir.path() / "stderr.txt", std::nullopt, &opener);
+  // A page connected and a request in the middle: every descriptor the server holds by then.
+  net::io_context io;
+  tcp::socket half_sent(io);
+  half_sent.connect({net::ip::address_v4::loopback(), served.port()});
+  net::write(half_sent, net::buffer(std::string{"GET / HTTP/1.1\r\nHost: "}));
+  ASSERT_TRUE(ask(served, "nope").has_value());
+  for (int wait = 0; wait < 500 && opener.calls().empty(); ++wait) std::this_thread::sleep_for(10ms);
+  const auto calls = opener.calls();
+  ASSERT_EQ(calls.size(), 1u) << "the browser was not opened";
+
+  // Only a file of the user's is named; the address with the token is inside it, for the browser.
+  ASSERT_EQ(calls[0].arguments.size(), 1u);
+  const std::string& named = calls[0].arguments[0];
+  EXPECT_EQ(named.find(served.token()), std::string::npos) << named;
+  EXPECT_EQ(std::filesystem::path{named}.parent_path(), dir.path() / "runtime");
+  EXPECT_EQ(calls[0].first_file_mode, "600");
+  EXPECT_NE(calls[0].first_file.find("http://" + served.host() + "/?token=" + served.token()), std::string::npos)
+      << calls[0].first_file;
+  // The opener, and the browser after it, hold no socket of the server's.
+  for (const std::string& held : calls[0].descriptors) EXPECT_EQ(held.find("socket:"), std::string::npos) << held;
+  // Nor could any other program the server starts: every descriptor it holds closes on exec.
+  const auto flags = descriptor_flags(served.pid());
+  EXPECT_GE(flags.size(), 3u);
+  for (const auto& [descriptor, value] : flags) EXPECT_NE(value & O_CLOEXEC, 0u) << descriptor;
+
+  // The file goes with the server.
+  ::kill(served.pid(), SIGTERM);
+  for (int wait = 0; wait < 500 && std::filesystem::exists(named); ++wait) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(std::filesystem::exists(named));
+}
+
+TEST(LoopbackProcess, APathsBidirectionalAndControlCharactersAreEscapedInTheLog) {
+  testing::TempDir dir;
+  const auto log = dir.path() / "stderr.txt";
+  Served served(log);
+  net::io_context io;
+  tcp::socket socket(io);
+  socket.connect({net::ip::address_v4::loopback(), served.port()});
+  // U+202E, U+2028, U+009B and a raw 0x9B byte in the path (the server decodes its escapes).
+  http::request<http::empty_body> request{http::verb::get, "/%E2%80%AEgnp.exe%E2%80%A8%C2%9B%9Bx", 11};
+  request.set(http::field::host, served.host());
+  http::write(socket, request);
+  beast::flat_buffer buffer;
+  http::response<http::string_body> response;
+  http::read(socket, buffer, response);
+  EXPECT_EQ(response.result(), http::status::ok);
+  const std::string lines = read_file(log);
+  EXPECT_NE(lines.find("/\\u202egnp.exe\\u2028\\u009b\\x9bx"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("\xE2\x80\xAE"), std::string::npos);
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ TEST_F(LoopbackServerTest, UnreadableRequestsGetAStatusAndAClose) {
     const char* status_line;
   };
   const Case cases[] = {
-      {"oversized headers", "GET / HTTP/1.1\r\nHost: " + id().host() + "\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n",
+      {"oversized headers", "GET / HTTP/1.1\r\nHost: " + id().host() + "\r\nX-Pad: " + std::string(1100 * 1024, 'a') + "\r\n\r\n",
        "HTTP/1.1 431"},
       {"oversized body", "GET / HTTP/1.1\r\nHost: " + id().host() + "\r\nContent-Length: 100000\r\n\r\n", "HTTP/1.1 413"},
       {"malformed request line", "GET\x01/ HTTP/1.1\r\nHost: " + id().host() + "\r\n\r\n", "HTTP/1.1 400"},
@@ -366,8 +366,11 @@ TEST_F(LoopbackServerTest, ConnectionsAndPagesAreCappedAndPagesStillWork) {
   std::vector<std::unique_ptr<RawClient>> idle;
   for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawClient>(id().port));
   ASSERT_TRUE(eventually([&] { return server_->stats().connections == 3; }));
+  // A newcomer takes the place of the connection that has waited longest, never the other way.
   RawClient over(id().port);
-  EXPECT_TRUE(over.read_until_closed(std::chrono::milliseconds(3000)).closed);
+  EXPECT_TRUE(idle[0]->read_until_closed(std::chrono::milliseconds(3000)).closed);
+  over.write("GET / HTTP/1.1\r\nHost: " + id().host() + "\r\n\r\n");
+  EXPECT_EQ(over.read_until_closed(std::chrono::milliseconds(500)).bytes.rfind("HTTP/1.1 200", 0), 0u);
 
   // The pages already open are not affected.
   first.send({{"type", "invoke"}, {"id", 1}, {"command", "nope"}});
@@ -375,6 +378,66 @@ TEST_F(LoopbackServerTest, ConnectionsAndPagesAreCappedAndPagesStillWork) {
   const auto stats = server_->stats();
   EXPECT_EQ(stats.pages, 2u);
   EXPECT_EQ(stats.connections, 3u);
+}
+
+// Another program's sockets, all holding places: idle ones, kept-alive ones between requests and
+// ones that never finish their headers. The user's browser still gets its page and its socket.
+TEST_F(LoopbackServerTest, WhenEveryPlaceIsTakenTheLongestWaitingGivesWayToTheUser) {
+  LoopbackLimits limits;
+  limits.connections = 8;
+  start(limits);
+  std::vector<std::unique_ptr<RawClient>> others;
+  for (int i = 0; i < 4; ++i) {
+    others.push_back(std::make_unique<RawClient>(id().port));
+    others.back()->write("GET / HTTP/1.1\r\nHost: " + id().host() + "\r\n\r\n");
+    EXPECT_FALSE(others.back()->read_until_closed(std::chrono::milliseconds(300)).closed);
+  }
+  for (int i = 0; i < 30; ++i) {
+    others.push_back(std::make_unique<RawClient>(id().port));
+    others.back()->write("GET / HTTP/1.1\r\nHost: ");
+  }
+  ASSERT_TRUE(eventually([&] { return server_->stats().connections == 8; }));
+  EXPECT_EQ(get("/", id().host()).result(), http::status::ok);
+  Page page;
+  ASSERT_FALSE(open_page(page));
+  page.send({{"type", "invoke"}, {"id", 1}, {"command", "nope"}});
+  EXPECT_EQ(page.receive()["id"], 1);
+  EXPECT_LE(server_->stats().connections, 8u);
+}
+
+TEST_F(LoopbackServerTest, AKeptAliveConnectionThatSendsNothingMoreIsClosedSoon) {
+  LoopbackLimits limits;
+  limits.idle_time = std::chrono::milliseconds(300);
+  start(limits);
+  RawClient kept(id().port);
+  kept.write("GET / HTTP/1.1\r\nHost: " + id().host() + "\r\n\r\n");
+  const auto received = kept.read_until_closed(std::chrono::milliseconds(5000));
+  EXPECT_EQ(received.bytes.rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_TRUE(received.closed);
+  EXPECT_TRUE(eventually([&] { return server_->stats().connections == 0; }));
+}
+
+// Every program on 127.0.0.1 sets cookies for the host, whatever its port, and the browser sends
+// them all to every port in one header: the page and its socket work whatever they add up to.
+TEST_F(LoopbackServerTest, ThePageAndItsSocketWorkUnderAnyCookiesAndLargeHeaders) {
+  std::string cookies;
+  for (int i = 0; i < 160; ++i) cookies += (i ? "; c" : "c") + std::to_string(i) + "=" + std::string(4000, 'v');
+  const std::string extra = "Cookie: " + cookies + "\r\nX-Extension-Data: " + std::string(16 * 1024, 'x') + "\r\n";
+
+  RawClient page_request(id().port);
+  page_request.write("GET / HTTP/1.1\r\nHost: " + id().host() + "\r\n" + extra + "\r\n");
+  const auto page = page_request.read_until_closed(std::chrono::milliseconds(500));
+  EXPECT_EQ(page.bytes.rfind("HTTP/1.1 200", 0), 0u) << page.bytes.substr(0, 200);
+
+  RawClient socket(id().port);
+  socket.write("GET /ws?token=" + id().token + " HTTP/1.1\r\nHost: " + id().host() + "\r\nOrigin: " + id().origin() +
+               "\r\n" + extra +
+               "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+               "Sec-WebSocket-Version: 13\r\n\r\n");
+  socket.write(masked_text_frame(R"({"type":"invoke","id":5,"command":"nope"})"));
+  const auto received = socket.read_until_closed(std::chrono::milliseconds(2000));
+  EXPECT_EQ(received.bytes.rfind("HTTP/1.1 101", 0), 0u) << received.bytes.substr(0, 200);
+  EXPECT_NE(received.bytes.find(R"({"type":"reject","id":5,"error":"command nope not found"})"), std::string::npos);
 }
 
 TEST_F(LoopbackServerTest, APageThatStopsReadingIsClosedOnceItsQueueIsFull) {

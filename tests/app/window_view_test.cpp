@@ -95,14 +95,14 @@ class WindowViewTest : public ::testing::Test {
     webkit_web_view_evaluate_javascript(
         view_, script.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer pointer) {
-          auto* answer = static_cast<Answer*>(pointer);
+          auto* given = static_cast<Answer*>(pointer);
           if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
             char* text = jsc_value_to_string(value);
-            answer->text = text;
+            given->text = text;
             g_free(text);
             g_object_unref(value);
           }
-          answer->done = true;
+          given->done = true;
         },
         &answer);
     spin_until([&] { return answer.done; });

@@ -3,8 +3,6 @@
 #include <brotli/encode.h>
 
 #include <boost/beast/core/error.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,8 +10,10 @@
 #include <vector>
 
 #include "assets/assets.hpp"
+#include "base/text.hpp"
 #include "protocol/messages.hpp"
 #include "server/loopback_http.hpp"
+#include "server/request_parser.hpp"
 
 using namespace quorvane;
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const server::ServerIdentity identity{47291, "0123456789abcdef0123456789abcdef"};
-  boost::beast::http::request_parser<boost::beast::http::string_body> parser;
+  server::RequestParser parser;
   parser.body_limit(1 << 16);
   parser.eager(true);
   boost::beast::error_code error;
@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (error || !parser.is_header_done()) return 0;
   const auto& request = parser.get();
   (void)server::query_parameter({request.target().data(), request.target().size()}, "token");
+  (void)base::escape_controls({request.target().data(), request.target().size()});
   (void)server::host_allowed(identity, request);
   (void)server::upgrade_allowed(identity, request);
   (void)server::request_allowed(identity, request, true);

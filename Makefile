@@ -7,6 +7,12 @@ ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 FRONTEND := frontend
+# Where the machine's Node.js is older than the front-end tools need, scripts/deps.sh puts a current
+# one in .cache/node; every step that runs node or npm then has it first on PATH. Expanded when a
+# recipe runs, so a recipe after deps sees what deps just installed.
+PROJECT_NODE := $(CURDIR)/.cache/node/bin
+WITH_NODE = $(if $(wildcard $(PROJECT_NODE)/node),PATH="$(PROJECT_NODE):$$PATH")
+NPM = $(WITH_NODE) npm
 
 .PHONY: all deps build frontend-build cpp-build test test-cpp test-asan test-frontend test-e2e demo bench package clean
 .PHONY: fuzz fuzz-build test-fuzz
@@ -20,7 +26,7 @@ build: deps
 	$(MAKE) frontend-build cpp-build
 
 frontend-build:
-	cd $(FRONTEND) && npm run build
+	cd $(FRONTEND) && $(NPM) run build
 
 cpp-build:
 	cmake --preset $(PRESET) >/dev/null
@@ -57,12 +63,12 @@ fuzz: deps fuzz-build
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh $(FUZZ_BUILD)
 
 test-frontend:
-	cd $(FRONTEND) && npm run typecheck && npm run lint && npm test
+	cd $(FRONTEND) && $(NPM) run typecheck && $(NPM) run lint && $(NPM) test
 
 # The served page in Debian's Chromium (headless, fresh profile). The desktop window's test runs
 # the program on its own Xvfb as part of test-cpp.
 test-e2e:
-	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run e2e
+	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) $(NPM) run e2e
 
 DEMO_IMAGE := demo/demo.qvmem
 
@@ -80,9 +86,9 @@ demo: deps
 # The read benchmarks make two 1 GiB and two 2 GiB images in $(BUILD)/bench-data on their first run.
 bench: deps
 	$(MAKE) build
-	cd $(FRONTEND) && npm run bench
-	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:ui
-	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) npm run bench:views
+	cd $(FRONTEND) && $(NPM) run bench
+	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) $(NPM) run bench:ui
+	cd $(FRONTEND) && QUORVANE_BUILD_DIR=$(CURDIR)/$(BUILD) $(NPM) run bench:views
 	for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 	$(BUILD)/tests/load/loopback_load --build $(BUILD) --players 2000 --readers 50 --rate 1000 --seconds 30 \
 	  --stalled 5 --slow 50 --rss-limit-mb 600
@@ -93,7 +99,7 @@ package: deps frontend-build
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target quorvane
 	cd $(BUILD) && cpack
-	scripts/release-document.sh $(BUILD)
+	$(WITH_NODE) scripts/release-document.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(FRONTEND)/dist

@@ -45,14 +45,6 @@ bool loopback_host(std::string_view authority) {
 
 }  // namespace
 
-std::string_view target_name() {
-#ifdef _WIN32
-  return "windows";
-#else
-  return "linux";
-#endif
-}
-
 std::string_view arch_name() {
 #if defined(__x86_64__) || defined(_M_X64)
   return "x86_64";

@@ -18,7 +18,8 @@ BuildSettings built_in_settings();
 
 inline constexpr std::string_view kEndpointVariable = "QUORVANE_UPDATE_ENDPOINT";
 
-// "linux" or "windows", and the processor architecture, as the endpoint's placeholders take them.
+// "linux" or "windows" (update/target_linux.cpp, target_windows.cpp), and the processor
+// architecture, as the endpoint's placeholders take them.
 std::string_view target_name();
 std::string_view arch_name();
 // The platform member of a release document that holds our package, "linux-x86_64".

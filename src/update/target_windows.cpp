@@ -1,0 +1,9 @@
+// The platform half of update/settings.hpp: the name the endpoint's {{target}} placeholder and a
+// release document's platform member use for this build.
+#include "update/settings.hpp"
+
+namespace quorvane::update {
+
+std::string_view target_name() { return "windows"; }
+
+}  // namespace quorvane::update

@@ -10,12 +10,24 @@ import {
   type RangeProvenance,
 } from "./player.ts";
 
-// The result of read_players as it arrives over the bridge.
+// The result of read_players as it arrives over the bridge. A read that could not read some
+// elements of the player array says how many ("unread") of how many ("elements").
 export interface ReadResult {
   players: PlayerRecord[];
   provenance: RangeProvenance;
   currency?: string | null;
   count?: number;
+  unread?: number;
+  elements?: number;
+}
+
+// What the user is told after a read that skipped elements it could not read; the command line
+// writes the same line.
+export function incompleteReadText(result: Pick<ReadResult, "unread" | "elements">): string | null {
+  const { unread, elements } = result;
+  if (typeof unread !== "number" || unread <= 0) return null;
+  const of = typeof elements === "number" ? elements : unread;
+  return `${unread} of ${of} elements could not be read; the list may be incomplete`;
 }
 
 export class LiveReader implements PlayerSource {
@@ -23,6 +35,8 @@ export class LiveReader implements PlayerSource {
   private players: Player[] = [];
   private knowledge = new Map<number, KnowledgeMap>();
   private provenance: RangeProvenance = "approx";
+  // Set by each load: what the read could not read, for the user to be told, or null.
+  incomplete: string | null = null;
 
   // Without a bridge the page's own is looked up when a read starts, so a page without a back
   // end fails the read instead of failing to build the source.
@@ -38,6 +52,7 @@ export class LiveReader implements PlayerSource {
     for (const player of players) knowledge.set(player.uid, exactKnowledge);
     this.provenance = result.provenance;
     this.currency = result.currency ?? "GBP";
+    this.incomplete = incompleteReadText(result);
     this.players = players;
     this.knowledge = knowledge;
   }

@@ -50,6 +50,7 @@ describe("AppStore at start-up", () => {
       connState: "idle",
       connError: null,
       progress: null,
+      readNotice: null,
       currency: "GBP",
     });
     expect(state.reader).toBeInstanceOf(SampleReader);
@@ -157,9 +158,7 @@ describe("connect", () => {
     });
     expect(uids(state().players)).toEqual([40, 41, 42]);
     expect(state().reader).toBeInstanceOf(LiveReader);
-    expect(saveSnapshot).toHaveBeenCalledWith(
-      expect.objectContaining({ players: state().players }),
-    );
+    expect(saveSnapshot).toHaveBeenCalledWith(expect.objectContaining({ players: state().players }));
     expect(bridge.listenerCount()).toBe(0);
   });
 
@@ -284,6 +283,32 @@ describe("connect", () => {
     await reading;
     expect(slowSave).toHaveBeenCalledTimes(1);
     expect(state().connState).toBe("connected");
+  });
+
+  it("tells of elements the read could not read, keeps its players, and forgets it at the next read", async () => {
+    const incomplete = { ...result(1, 3), unread: 143, elements: 146 };
+    const { state } = harness([
+      // Streamed, with read-done before the result.
+      { events: [progress("scanning", 0, 0), batch(1, 3), done], result: incomplete },
+      // Only the result: a request that joined a read already under way.
+      { result: incomplete },
+      { events: [progress("scanning", 0, 0), batch(1, 3), done], result: result(1, 3) },
+    ]);
+    const text = "143 of 146 elements could not be read; the list may be incomplete";
+    await state().connect();
+    expect(state()).toMatchObject({ connState: "connected", readNotice: text });
+    expect(uids(state().players)).toEqual([1, 2, 3]);
+    state().dismissReadNotice();
+    expect(state().readNotice).toBeNull();
+
+    const second = state().connect();
+    expect(state().readNotice).toBeNull();
+    await second;
+    expect(state()).toMatchObject({ connState: "connected", readNotice: text });
+    expect(uids(state().players)).toEqual([1, 2, 3]);
+
+    await state().connect();
+    expect(state()).toMatchObject({ connState: "connected", readNotice: null });
   });
 
   it("fails as an error, without throwing, when the page has no back end", async () => {

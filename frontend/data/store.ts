@@ -44,6 +44,9 @@ export interface AppStore {
   connState: ConnState;
   connError: string | null;
   progress: ReadProgress | null;
+  // Shown after a live read that could not read every element of the game's player array; null
+  // otherwise and once dismissed.
+  readNotice: string | null;
   currency: string;
   // Starred players by uid, kept across reads and restarts.
   shortlist: number[];
@@ -61,6 +64,7 @@ export interface AppStore {
   // Runs one live read; never fails to its caller.
   connect: () => Promise<void>;
   useSample: () => void;
+  dismissReadNotice: () => void;
   toggleShortlist: (uid: number) => void;
   setTableColumns: (keys: ExtraColumnKey[]) => void;
   toggleCompare: (uid: number) => void;
@@ -111,6 +115,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         connState: "connecting",
         progress: { phase: "scanning", done: 0, total: 0 },
         players: [],
+        readNotice: null,
       });
 
       let bridge: QuorvaneBridge | undefined;
@@ -200,7 +205,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
         return;
       }
       if (get().connState === "connected") {
-        set({ reader: live, currency: live.currency });
+        set({ reader: live, currency: live.currency, readNotice: live.incomplete });
       } else {
         const streamed = get().players;
         const players = streamed.length > 0 ? streamed : live.getPlayers();
@@ -211,6 +216,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
           connState: "connected",
           currency: live.currency,
           selectedUid: null,
+          readNotice: live.incomplete,
         });
         await recordSnapshot(players);
       }
@@ -230,6 +236,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
       connState: "idle",
       connError: null,
       progress: null,
+      readNotice: null,
       currency: "GBP",
       shortlist: loadShortlist(storage),
       tableColumns: loadColumnChoice(storage),
@@ -252,8 +259,10 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
           connState: "idle",
           currency: "GBP",
           selectedUid: null,
+          readNotice: null,
         });
       },
+      dismissReadNotice: () => set({ readNotice: null }),
       toggleShortlist: (uid) => {
         const shortlist = toggledEntry(get().shortlist, uid);
         saveShortlist(shortlist, storage);

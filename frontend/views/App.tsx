@@ -9,6 +9,7 @@ import { CsvExportButton } from "./CsvExportButton.tsx";
 import { Header } from "./Header.tsx";
 import { MainArea } from "./MainArea.tsx";
 import { NavColumn } from "./NavColumn.tsx";
+import { ReadNotice } from "./ReadNotice.tsx";
 import styles from "./Shell.module.css";
 import { StartupScreen } from "./StartupScreen.tsx";
 import { UpdatePopup, useUpdateState } from "./UpdatePopup.tsx";
@@ -54,6 +55,7 @@ export function App({ devMode }: AppProps) {
       <div className={styles.body}>
         <NavColumn />
         <main className={styles.main}>
+          <ReadNotice />
           <MainArea />
         </main>
       </div>

@@ -65,13 +65,16 @@ int cmd_read(std::span<const std::string_view> args) {
   // Reads of the game are kept in the history; reads of images only when asked, so tests and the
   // demo leave a user's history alone.
   const bool keep = !image || record_history;
-  const auto players = commands::read_player_records(*locator, events ? static_cast<protocol::EventEmitter&>(lines) : silent);
+  reader::ReadCoverage coverage;
+  const auto players =
+      commands::read_player_records(*locator, events ? static_cast<protocol::EventEmitter&>(lines) : silent, &coverage);
   if (!players) {
     std::fprintf(stderr, "%s\n", players.error().c_str());
     return 1;
   }
+  if (const auto incomplete = commands::incomplete_read_text(coverage)) std::fprintf(stderr, "%s\n", incomplete->c_str());
   // Written as it is made: the answer of a large read never sits in memory whole.
-  protocol::write_json(protocol::ReadResult{*players},
+  protocol::write_json(protocol::ReadResult{.players = *players, .coverage = coverage},
                        [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
   std::fputc('\n', stdout);
   if (std::fflush(stdout) != 0) {

@@ -22,8 +22,8 @@ void ReadEvents::batch(std::span<const reader::PlayerRecord> players) {
   emitter_.emit(protocol::kReadBatchEvent, payload_);
 }
 
-std::expected<std::vector<reader::PlayerRecord>, std::string> read_player_records(GameLocator& locator,
-                                                                                  protocol::EventEmitter& emitter) {
+std::expected<std::vector<reader::PlayerRecord>, std::string> read_player_records(
+    GameLocator& locator, protocol::EventEmitter& emitter, reader::ReadCoverage* coverage) {
   emitter.emit(protocol::kReadProgressEvent, protocol::to_json(protocol::ReadProgress{protocol::kPhaseScanning, 0, 0}));
   const auto pid = locator.find();
   if (!pid) return std::unexpected(std::string(kNotRunningText));
@@ -31,18 +31,25 @@ std::expected<std::vector<reader::PlayerRecord>, std::string> read_player_record
   if (!source) return std::unexpected(std::move(source.error()));
 
   ReadEvents events(emitter);
-  auto players = reader::run_read_loop(**source, kKnownPlayer, events);
+  auto players = reader::run_read_loop(**source, kKnownPlayer, events, coverage);
   emitter.emit(protocol::kReadDoneEvent, "null");
   return players;  // the game handle closes here, before the answer goes out
 }
 
 std::expected<std::string, std::string> read_players(GameLocator& locator, protocol::EventEmitter& emitter,
                                                      std::vector<reader::PlayerRecord>* players_out) {
-  auto players = read_player_records(locator, emitter);
+  reader::ReadCoverage coverage;
+  auto players = read_player_records(locator, emitter, &coverage);
   if (!players) return std::unexpected(std::move(players.error()));
-  auto result = protocol::to_json(protocol::ReadResult{*players});
+  auto result = protocol::to_json(protocol::ReadResult{.players = *players, .coverage = coverage});
   if (players_out) *players_out = std::move(*players);
   return result;
+}
+
+std::optional<std::string> incomplete_read_text(const reader::ReadCoverage& coverage) {
+  if (coverage.unread == 0) return std::nullopt;
+  return std::to_string(coverage.unread) + " of " + std::to_string(coverage.elements) +
+         " elements could not be read; the list may be incomplete";
 }
 
 }  // namespace quorvane::commands

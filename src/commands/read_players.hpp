@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,9 +28,14 @@ class ReadEvents final : public reader::ReadSink {
 };
 
 // One whole read: the "scanning" progress, find and open the game, the read loop with its events,
-// read-done. Gives the players read, or the failure text of the command.
-std::expected<std::vector<reader::PlayerRecord>, std::string> read_player_records(GameLocator& locator,
-                                                                                  protocol::EventEmitter& emitter);
+// read-done. Gives the players read, or the failure text of the command. coverage, when given,
+// receives how many elements of the run could not be read.
+std::expected<std::vector<reader::PlayerRecord>, std::string> read_player_records(
+    GameLocator& locator, protocol::EventEmitter& emitter, reader::ReadCoverage* coverage = nullptr);
+
+// What the user is told after a read that could not read every element of the run; nothing after
+// a complete one.
+std::optional<std::string> incomplete_read_text(const reader::ReadCoverage& coverage);
 
 // read_player_records() with the players as the ReadResult JSON. When players is given, it
 // receives the result's records as well (for the history, kept after the answer has gone out).

@@ -274,6 +274,12 @@ void append_result_end(std::string& out, const ReadResult& result) {
   append_json_string(out, result.currency);
   out += ",\"count\":";
   out += std::to_string(result.players.size());
+  if (result.coverage.unread != 0) {
+    out += ",\"unread\":";
+    out += std::to_string(result.coverage.unread);
+    out += ",\"elements\":";
+    out += std::to_string(result.coverage.elements);
+  }
   out += '}';
 }
 

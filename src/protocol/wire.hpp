@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "reader/read_loop.hpp"
 #include "reader/record.hpp"
 
 namespace quorvane::protocol {
@@ -37,11 +38,14 @@ struct ReadBatch {
   std::span<const reader::PlayerRecord> players;
 };
 
-// Result of read_players. `count` on the wire is the number of players.
+// Result of read_players. `count` on the wire is the number of players. A read that could not read
+// some elements of the run adds "unread" (how many) and "elements" (of how many) after it; a
+// complete read's JSON has neither key.
 struct ReadResult {
   std::span<const reader::PlayerRecord> players;
   std::string_view provenance = "approx";
   std::string_view currency = "GBP";
+  reader::ReadCoverage coverage{};
 };
 
 void append_json(std::string& out, const reader::PlayerRecord& record);

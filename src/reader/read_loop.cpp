@@ -89,7 +89,11 @@ bool has_position(const PlayerRecord& record) {
 
 }  // namespace
 
-std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hint, ReadSink& sink) {
+std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hint, ReadSink& sink,
+                                        ReadCoverage* coverage) {
+  ReadCoverage unused;
+  ReadCoverage& covered = coverage ? *coverage : unused;
+  covered = {};
   const auto run = find_record_run(source, hint);
   if (!run) return {};
 
@@ -99,6 +103,7 @@ std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hi
   players.reserve(elements);
   prefer_large_pages(players.data(), players.capacity() * sizeof(PlayerRecord));
   UidSet seen(elements);
+  covered.elements = run->count;
   const std::uint32_t year = current_year(source, run->first);
 
   // A batch is the tail of players from batch_start on, handed to the sink where it lies: no
@@ -111,7 +116,10 @@ std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hi
   std::uint64_t processed = 0;
   ElementWindows windows(source, *run);
   for (std::uint64_t anchor = run->first; anchor >= run->first && anchor <= run->last; anchor += kElementStride) {
-    if (auto record = windows.decode(anchor); record && has_position(*record) && seen.insert(record->uid)) {
+    // A window decodes unless it could not be read whole.
+    if (auto record = windows.decode(anchor); !record) {
+      ++covered.unread;
+    } else if (has_position(*record) && seen.insert(record->uid)) {
       if (auto text = read_player_name(source, record->name_pointer)) record->name = shorten_name(*text);
       record->age = player_age(record->birth_year, year);
       players.push_back(std::move(*record));

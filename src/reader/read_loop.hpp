@@ -32,11 +32,20 @@ class ReadSink {
   virtual void batch(std::span<const PlayerRecord> players) = 0;
 };
 
+// How much of the run a read saw. An element whose bytes could not be read whole is skipped like
+// any other, yet a list that lacks it may lack a player: the caller says so.
+struct ReadCoverage {
+  std::uint64_t elements = 0;  // in the run; 0 when none was found
+  std::uint64_t unread = 0;    // of those, the ones whose bytes could not be read
+  friend bool operator==(const ReadCoverage&, const ReadCoverage&) = default;
+};
+
 // Tells the sink of every full batch as it gathers and of progress every kProgressEvery elements,
 // then the final progress and the remainder batch.
 // Gives every accepted record sorted by index; empty, with nothing sent to the sink, when no run
 // is found. Never fails: unreadable or undecodable elements are skipped and still counted as
-// examined.
-std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hint, ReadSink& sink);
+// examined. coverage, when given, receives how many elements could not be read.
+std::vector<PlayerRecord> run_read_loop(MemorySource& source, const ScanHint& hint, ReadSink& sink,
+                                        ReadCoverage* coverage = nullptr);
 
 }  // namespace quorvane::reader

@@ -91,6 +91,38 @@ TEST(ReadCommand, EventsComeFirstOnePerLineInEmissionOrder) {
                                       "batch 500", "done"}));
 }
 
+// An image whose array region ends just after the last element's anchor: the search walks onto
+// that element, but its read window runs past the region and cannot be read.
+std::vector<std::uint8_t> image_with_a_cut_last_element(std::uint64_t count) {
+  testing::FakeMemory whole;
+  const auto array = testing::place_players(whole, {.count = count, .first_index = 101});
+  testing::FakeMemory cut;
+  const std::uint64_t end = array.anchor(count - 1) + 12;
+  cut.add_region(testing::kArrayRegionBase, end - testing::kArrayRegionBase) =
+      *whole.read(testing::kArrayRegionBase, end - testing::kArrayRegionBase);
+  for (const auto& region : whole.regions()) {
+    if (region.base != testing::kArrayRegionBase) cut.add_region(region.base, region.size) = *whole.read(region.base, region.size);
+  }
+  return testing::image_of(cut);
+}
+
+TEST(ReadCommand, ElementsThatCouldNotBeReadAreOneLineOnStandardErrorAndTwoKeysInTheResult) {
+  const fixtures::TempFile image(image_with_a_cut_last_element(1200));
+  testing::RecordingEmitter events;
+  const auto locator = commands::make_game_locator(image.path());
+  const auto expected = commands::read_players(*locator, events);
+  ASSERT_TRUE(expected) << expected.error();
+  EXPECT_TRUE(expected->ends_with(R"("count":1199,"unread":1,"elements":1200})")) << expected->substr(expected->size() - 60);
+  for (const bool with_events : {false, true}) {
+    std::vector<std::string> argv{kQuorvane, "read", "--image", image.path().string()};
+    if (with_events) argv.push_back("--events");
+    const auto run = testing::run_program(argv);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "1 of 1200 elements could not be read; the list may be incomplete\n");
+    EXPECT_TRUE(run.out.ends_with("\n" + *expected + "\n") || run.out == *expected + "\n") << "the result is its last line";
+  }
+}
+
 TEST(ReadCommand, AnImageThatCannotBeUsedFailsWithItsProblemOnStandardError) {
   struct Case {
     const char* name;

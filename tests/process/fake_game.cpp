@@ -5,10 +5,16 @@
 // the pid is printed so the only player array in this process is the heap copy.
 //
 //   fm.exe [--name NAME] [--image FILE --anchor ADDRESS --count N [--with-memory]] [--lifetime SECONDS]
+//   fm.exe --map-image FILE [--zero-mib M] [--busy THREADS] [--lifetime SECONDS]
 //
 // --name renames the process the way Wine does (the kernel name is what the reader matches).
 // --with-memory also holds a copy of every other readable region of the image, below the array in
 // the address space, so that a search of this process reads as much memory as one of the image.
+// --map-image instead places every region of the image at its own address, as the game had it:
+// readable ones as copies, alternately read-only and writable so that neighbours stay separate
+// mappings (an array spread over several regions stays spread), unreadable ones as inaccessible
+// pages. --zero-mib adds that much never-touched memory where the kernel likes (it reads as zeros and costs
+// nothing until read), and --busy keeps that many threads spinning, as a game's own threads would.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -23,6 +29,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -166,6 +173,47 @@ void hold_other_memory(const char* path, std::uint64_t anchor, std::uint64_t bel
   ::munmap(const_cast<std::uint8_t*>(image.file), image.file_size);
 }
 
+// Every region of the image at its own address. The kernel joins neighbouring mappings of the
+// same kind into one; alternating the protection keeps them apart, as a game's mappings are.
+void map_at_own_addresses(const char* path) {
+  constexpr std::uint64_t kPage = 4096;
+  const Image image = open_image(path);
+  bool writable = false;
+  for (const auto& region : image.regions) {
+    const std::uint64_t length = (region.size + kPage - 1) / kPage * kPage;
+    void* at = ::mmap(reinterpret_cast<void*>(region.base), length, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (at == MAP_FAILED || reinterpret_cast<std::uint64_t>(at) != region.base) {
+      fail("cannot map the region at " + std::to_string(region.base));
+    }
+    int protection = PROT_NONE;
+    if (region.readable) {
+      std::memcpy(at, image.file + region.offset, region.size);
+      protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+      writable = !writable;
+    }
+    if (::mprotect(at, length, protection) != 0) fail("cannot protect a region");
+  }
+  ::munmap(const_cast<std::uint8_t*>(image.file), image.file_size);
+}
+
+// Memory never written: the kernel backs it with its shared zero page when it is read.
+void hold_zero_memory(std::uint64_t mib) {
+  if (mib == 0) return;
+  if (::mmap(nullptr, mib << 20, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0) == MAP_FAILED) {
+    fail("cannot reserve the zero memory");
+  }
+}
+
+void keep_busy(unsigned threads) {
+  for (unsigned t = 0; t < threads; ++t) {
+    std::thread([] {
+      volatile std::uint64_t spin = 0;
+      for (;;) spin = spin + 1;
+    }).detach();
+  }
+}
+
 std::uint64_t number(const char* text) {
   char* end = nullptr;
   const auto value = std::strtoull(text, &end, 0);
@@ -180,7 +228,10 @@ int main(int argc, char** argv) {
   // on this machine look for processes of this name too.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   const char* image = nullptr;
+  const char* mapped_image = nullptr;
   const char* name = nullptr;
+  std::uint64_t zero_mib = 0;
+  unsigned busy = 0;
   std::uint64_t anchor = 0;
   std::uint64_t count = 0;
   unsigned lifetime = 300;
@@ -199,6 +250,12 @@ int main(int argc, char** argv) {
       anchor = number(argv[i + 1]);
     } else if (option == "--count") {
       count = number(argv[i + 1]);
+    } else if (option == "--map-image") {
+      mapped_image = argv[i + 1];
+    } else if (option == "--zero-mib") {
+      zero_mib = number(argv[i + 1]);
+    } else if (option == "--busy") {
+      busy = static_cast<unsigned>(number(argv[i + 1]));
     } else if (option == "--name") {
       name = argv[i + 1];
     } else if (option == "--lifetime") {
@@ -213,6 +270,9 @@ int main(int argc, char** argv) {
     const std::uint64_t array = load_players(image, anchor, count);
     if (with_memory) hold_other_memory(image, anchor, array);
   }
+  if (mapped_image != nullptr) map_at_own_addresses(mapped_image);
+  hold_zero_memory(zero_mib);
+  keep_busy(busy);
   std::printf("%d\n", static_cast<int>(::getpid()));
   std::fflush(stdout);
   for (;;) ::pause();

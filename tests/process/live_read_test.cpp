@@ -219,6 +219,9 @@ TEST_F(OwnGame, TheGameExitingMidReadEndsTheReadWithThePlayersSoFar) {
   EXPECT_EQ(json["count"], 512);
   EXPECT_EQ(json["players"].size(), 512u);
   EXPECT_EQ(json["players"][511]["index"], 12000 + 511);
+  // The players are what was read before the game went; the result says how much it could not read.
+  EXPECT_EQ(json["unread"], 3000 - 512);
+  EXPECT_EQ(json["elements"], 3000);
   // The slots after the kill fail to read, yet still count: progress runs on to the total.
   const std::vector<std::string> expected{"scanning 0/0",      "reading 512/3000",  "reading 1024/3000",
                                           "reading 1536/3000", "reading 2048/3000", "reading 2560/3000",

@@ -140,6 +140,30 @@ TEST(WirePayloads, ProgressBatchResultAndEventLines) {
             R"({"event":"read-progress","payload":{"phase":"scanning","done":0,"total":0}})");
 }
 
+TEST(WirePayloads, AResultThatCouldNotReadEveryElementSaysHowManyAfterTheCount) {
+  PlayerRecord a;
+  a.index = 1;
+  a.uid = 9;
+  const std::vector<PlayerRecord> one{a};
+  const std::string head = "{\"players\":[" + to_json(a) + "],\"provenance\":\"approx\",\"currency\":\"GBP\",\"count\":1";
+  struct Case {
+    reader::ReadCoverage coverage;
+    std::string end;
+  };
+  const Case cases[] = {
+      {{.elements = 5000, .unread = 143}, R"(,"unread":143,"elements":5000})"},
+      {{.elements = 1, .unread = 0}, "}"},
+      {{.elements = 0, .unread = 0}, "}"},
+  };
+  for (const Case& c : cases) {
+    const ReadResult result{.players = one, .coverage = c.coverage};
+    EXPECT_EQ(to_json(result), head + c.end);
+    std::string written;
+    write_json(result, [&](std::string_view piece) { written += piece; });
+    EXPECT_EQ(written, head + c.end);
+  }
+}
+
 TEST(WirePayloads, ResultWrittenInPiecesIsTheSameJson) {
   // Enough players for several pieces of about a megabyte, with names that need escaping.
   std::vector<PlayerRecord> players(3000);

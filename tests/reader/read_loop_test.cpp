@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,26 @@ std::vector<std::uint32_t> uids_of(const std::vector<PlayerRecord>& players) {
   for (const auto& p : players) uids.push_back(p.uid);
   return uids;
 }
+
+// Element windows (reads of exactly that length) handed back whole, short or not at all as the
+// test says; every other read passes.
+class ShortWindows final : public MemorySource {
+ public:
+  using Give = std::function<std::optional<std::uint64_t>(std::uint64_t address)>;
+  ShortWindows(MemorySource& inner, Give give) : inner_(inner), give_(std::move(give)) {}
+  std::optional<Bytes> read(std::uint64_t address, std::uint64_t length) override { return inner_.read(address, length); }
+  std::vector<MemoryRegion> regions() override { return inner_.regions(); }
+  std::optional<std::size_t> read_into(std::uint64_t address, std::span<std::uint8_t> out) override {
+    if (out.size() != fixtures::kReadWindow) return inner_.read_into(address, out);
+    const auto given = give_(address);
+    if (!given) return std::nullopt;
+    return inner_.read_into(address, out.first(*given));
+  }
+
+ private:
+  MemorySource& inner_;
+  Give give_;
+};
 
 // Keeps what the loop hands on, one word per call: "reading <done>/<total>", "batch <players>".
 class RecordingSink final : public ReadSink {
@@ -152,10 +174,53 @@ TEST(ReadLoop, ElementsThatCannotBeReadAreSkippedAndStillCounted) {
     return length == fixtures::kReadWindow && address >= second_half;
   });
   RecordingSink sink;
-  const auto players = run_read_loop(failing, kNoHint, sink);
+  ReadCoverage coverage;
+  const auto players = run_read_loop(failing, kNoHint, sink, &coverage);
   ASSERT_EQ(players.size(), 550u);
   EXPECT_EQ(players.back().uid, testing::default_uid(549));
   EXPECT_EQ(sink.events, (Events{"reading 512/1100", "reading 1024/1100", "reading 1100/1100", "batch 550"}));
+  EXPECT_EQ(coverage, (ReadCoverage{.elements = 1100, .unread = 550}));
+}
+
+TEST(ReadLoop, CountsTheElementsItCouldNotReadWholeAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::uint64_t count;
+    // How many bytes of an element window at this address the source hands back; nothing fails it.
+    std::function<std::optional<std::uint64_t>(std::uint64_t window, const testing::PlacedArray&)> give;
+    ReadCoverage expected;
+  };
+  const auto window = [](const testing::PlacedArray& array, std::uint64_t k) { return array.anchor(k) - fixtures::kAnchorInElement; };
+  const Case cases[] = {
+      {"everything read", 40, [](std::uint64_t, const testing::PlacedArray&) { return std::optional<std::uint64_t>(fixtures::kReadWindow); },
+       {.elements = 40, .unread = 0}},
+      {"two windows fail", 40,
+       [&](std::uint64_t at, const testing::PlacedArray& array) -> std::optional<std::uint64_t> {
+         if (at == window(array, 3) || at == window(array, 39)) return std::nullopt;
+         return fixtures::kReadWindow;
+       },
+       {.elements = 40, .unread = 2}},
+      {"one window comes back too short to decode", 40,
+       [&](std::uint64_t at, const testing::PlacedArray& array) -> std::optional<std::uint64_t> {
+         return at == window(array, 7) ? fixtures::kAnchorInElement : fixtures::kReadWindow;
+       },
+       {.elements = 40, .unread = 1}},
+      // Dropped for want of positions or as a repeated uid, but read: not counted.
+      {"no run", 9, [](std::uint64_t, const testing::PlacedArray&) { return std::optional<std::uint64_t>(fixtures::kReadWindow); },
+       {.elements = 0, .unread = 0}},
+  };
+  for (const Case& c : cases) {
+    FakeMemory memory;
+    const auto array = place_players(memory, {.count = c.count, .edit = [](std::uint64_t k, fixtures::Element& e) {
+                                                if (k == 5) e.positions = {};
+                                                if (k == 6) e.uid = testing::default_uid(4);
+                                              }});
+    ShortWindows source(memory, [&](std::uint64_t at) { return c.give(at, array); });
+    RecordingSink sink;
+    ReadCoverage coverage{.elements = 99, .unread = 99};
+    run_read_loop(source, kNoHint, sink, &coverage);
+    EXPECT_EQ(coverage, c.expected) << c.name;
+  }
 }
 
 TEST(ReadLoop, NoRunFoundEmitsNothing) {

@@ -119,7 +119,13 @@ std::expected<DumpSummary, std::string> dump_image(MemorySource& source, const s
   for (int attempt = 0; attempt < 100 && !out.is_open(); ++attempt) {
     partial = partial_path(path, attempt);
     errno = 0;
+#ifdef _WIN32
+    // The C runtime of MinGW may not know fopen's exclusive mode: look first.
+    if (std::error_code ec; std::filesystem::exists(partial, ec)) continue;
+    out.open(partial, std::ios::binary | std::ios::out | std::ios::trunc);
+#else
     out.open(partial, std::ios::binary | std::ios::out | std::ios::noreplace);
+#endif
     if (!out.is_open() && errno != EEXIST) break;
   }
   const auto give_up = [&](const std::string& what) {

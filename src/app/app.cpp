@@ -9,37 +9,38 @@
 #include "app/window.hpp"
 #include "base/args.hpp"
 #include "platform/desktop.hpp"
+#include "platform/display.hpp"
+#include "reader/mapped_file.hpp"
 
 namespace quorvane::app {
 
 int run_app(std::span<const std::string_view> args, WindowRunner window) {
   std::optional<std::filesystem::path> image;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (const auto file = base::option_value(args, i, "--image"); file && !file->empty()) {
+    const auto file = base::option_value(args, i, "--image");
+    if (file && !file->empty()) {
       image = std::filesystem::path{*file};
     } else {
-      std::fprintf(stderr,
-                   "quorvane: unknown argument \"%.*s\"\n"
-                   "usage: quorvane [--image FILE]\n"
-                   "       quorvane read|status|detect|dump|serve … (see the README)\n",
-                   static_cast<int>(args[i].size()), args[i].data());
+      // One line, in the command line's words (quorvane --help lists the commands).
+      const std::string word(args[i]);
+      const std::string problem = file                     ? "--image needs a file"
+                                  : word.starts_with('-') ? "unknown option “" + word + "”"
+                                                          : "unknown command “" + word + "”";
+      std::fprintf(stderr, "quorvane: %s (see “quorvane --help”)\n", problem.c_str());
       return 2;
     }
   }
   if (image) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(*image, error)) {
-      std::fprintf(stderr, "quorvane: cannot read the memory image %s: no such file\n", image->string().c_str());
+    if (const auto why = reader::not_a_regular_file(*image)) {
+      std::fprintf(stderr, "quorvane: cannot read the memory image %s: %s\n", image->string().c_str(), why->c_str());
       return 1;
     }
   }
 
   if (const auto status = window(image)) return *status;
   // A browser cannot be opened without a display either.
-  return run_loopback_app({.port = std::nullopt,
-                           .image = image,
-                           .open_browser = platform::has_display(),
-                           .app_window = platform::has_display()});
+  const bool display = platform::has_display() && !platform::display_unavailable();
+  return run_loopback_app({.port = std::nullopt, .image = image, .open_browser = display, .app_window = display});
 }
 
 }  // namespace quorvane::app

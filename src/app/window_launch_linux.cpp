@@ -4,6 +4,7 @@
 // ones the caller knows.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,12 +14,19 @@
 
 #include "app/window.hpp"
 #include "platform/desktop.hpp"
+#include "platform/display.hpp"
 
 namespace quorvane::app {
 
 std::optional<int> run_window(const std::optional<std::filesystem::path>& image) {
   if (!platform::has_display()) {
     std::fputs(kNoDisplayMessage, stderr);
+    return std::nullopt;
+  }
+  // A display that is named but does not answer would only fail the window later.
+  if (auto why = platform::display_unavailable()) {
+    why->front() = static_cast<char>(std::tolower(static_cast<unsigned char>(why->front())));
+    std::fprintf(stderr, "quorvane: %s; serving the front end on loopback instead\n", why->c_str());
     return std::nullopt;
   }
   std::error_code error;

@@ -1,7 +1,9 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -32,6 +34,21 @@ int cmd_doctor(std::span<const std::string_view> args);
 // update (its installer may need to raise privileges), doctor (it reports on the guard itself)
 // and history. The write guard goes up before any thread starts.
 bool needs_write_guard(std::span<const std::string_view> args);
+
+// The words every command's errors and help share.
+inline constexpr std::string_view kExitStatusText =
+    "Exit status: 0 when the command did what it was asked, 1 when it failed, 2 when its words were wrong.\n";
+// The whole command list (quorvane --help), and one command's usage and options (quorvane help NAME).
+std::string help_text();
+std::optional<std::string> command_help_text(std::string_view name);
+// Prints one line, "quorvane COMMAND: problem (see “quorvane help COMMAND”)", and gives 2, the
+// exit status of a command line that is wrong. An empty command is the program itself.
+int usage_error(std::string_view command, std::string_view problem);
+// "unknown option “--x”" for a word that looks like an option, "unexpected argument “x”" otherwise.
+std::string unknown_word_text(std::string_view word);
+// A whole decimal number of T's full range, without sign; nothing for anything else.
+template <class T>
+std::optional<T> whole_number(std::string_view text);
 
 // Runs the sub-command named by args[0] and gives its exit status; nothing when args[0] names
 // none, so the caller can open the application instead.

@@ -6,11 +6,7 @@
 namespace quorvane::cli {
 
 int cmd_detect(std::span<const std::string_view> args) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "quorvane detect: unexpected argument “%.*s”\nusage: quorvane detect\n",
-                 static_cast<int>(args[0].size()), args[0].data());
-    return 2;
-  }
+  if (!args.empty()) return usage_error("detect", unknown_word_text(args[0]));
   std::puts(commands::detect_fm().c_str());
   return 0;
 }

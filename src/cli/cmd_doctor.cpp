@@ -9,11 +9,7 @@ namespace quorvane::cli {
 int cmd_doctor(std::span<const std::string_view> args) {
   bool json = false;
   for (const auto arg : args) {
-    if (arg != "--json") {
-      std::fprintf(stderr, "quorvane doctor: unexpected argument “%.*s”\nusage: quorvane doctor [--json]\n",
-                   static_cast<int>(arg.size()), arg.data());
-      return 2;
-    }
+    if (arg != "--json") return usage_error("doctor", unknown_word_text(arg));
     json = true;
   }
   const auto checks = run_doctor({.consider = {}, .port = server::kDefaultPort, .steam_root = std::nullopt});

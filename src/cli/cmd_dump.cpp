@@ -16,18 +16,23 @@ namespace quorvane::cli {
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorvane dump [--pid N] -o FILE\n";
-
-int usage_error(const std::string& problem) {
-  std::fprintf(stderr, "quorvane dump: %s\n%s", problem.c_str(), kUsage);
-  return 2;
-}
+int usage(const std::string& problem) { return usage_error("dump", problem); }
 
 std::optional<std::uint32_t> parse_pid(std::string_view text) {
-  std::uint32_t pid = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
-  if (error != std::errc{} || end != text.data() + text.size() || pid == 0) return std::nullopt;
-  return pid;
+  const auto pid = whole_number<std::uint32_t>(text);
+  return pid && *pid != 0 ? pid : std::nullopt;
+}
+
+// The reader speaks of the game; a process named with --pid may be any program.
+std::string naming_the_process(std::string text, std::uint32_t pid) {
+  const std::string as_game = "fm.exe (pid " + std::to_string(pid) + ")";
+  const std::string as_named = "process " + std::to_string(pid);
+  for (auto at = text.find(as_game); at != std::string::npos; at = text.find(as_game, at + as_named.size())) {
+    text.replace(at, as_game.size(), as_named);
+  }
+  constexpr std::string_view kNotRunning = "Football Manager 26 is not running: ";
+  if (text.starts_with(kNotRunning)) text.erase(0, kNotRunning.size());
+  return text;
 }
 
 std::string mebibytes(std::uint64_t bytes) {
@@ -74,18 +79,18 @@ int cmd_dump(std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto option = args[i];
     if ((option == "--pid" || option == "-o" || option == "--output") && i + 1 == args.size()) {
-      return usage_error(std::string(option) + " needs a value");
+      return usage(std::string(option) + " needs a value");
     }
     if (option == "--pid") {
       pid = parse_pid(args[++i]);
-      if (!pid) return usage_error("“" + std::string(args[i]) + "” is not a process id");
+      if (!pid) return usage("“" + std::string(args[i]) + "” is not a process id");
     } else if (option == "-o" || option == "--output") {
       output = std::string(args[++i]);
     } else {
-      return usage_error("unexpected argument “" + std::string(option) + "”");
+      return usage(unknown_word_text(option));
     }
   }
-  if (!output) return usage_error("say where to write the image with -o FILE");
+  if (!output) return usage("say where to write the image with -o FILE");
 
   // A process named on the command line is recorded whatever it is called.
   const bool named = pid.has_value();
@@ -94,9 +99,14 @@ int cmd_dump(std::span<const std::string_view> args) {
     std::fprintf(stderr, "%s\n", commands::kNotRunningText);
     return 1;
   }
+  // Before the game is opened: a target that cannot take an image is said at once.
+  if (const auto unusable = reader::unusable_target(*output)) {
+    std::fprintf(stderr, "quorvane dump: %s\n", unusable->c_str());
+    return 1;
+  }
   auto game = reader::open_game_process(*pid);
   if (!game) {
-    std::fprintf(stderr, "%s\n", game.error().c_str());
+    std::fprintf(stderr, "%s\n", (named ? naming_the_process(game.error(), *pid) : game.error()).c_str());
     return 1;
   }
 

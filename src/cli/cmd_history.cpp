@@ -11,26 +11,9 @@
 namespace quorvane::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: quorvane history [--json]                     the stored reads, newest first\n"
-    "       quorvane history diff A B [--top N] [--json]  players that changed between reads A and B\n"
-    "       quorvane history player UID [--json]         one player's series over the stored reads\n"
-    "       quorvane history forget ID                   remove one read from the history\n";
+int usage(const std::string& problem) { return usage_error("history", problem); }
 
-int usage_error(const std::string& what) {
-  std::fprintf(stderr, "quorvane history: %s\n%s", what.c_str(), kUsage);
-  return 2;
-}
-
-std::optional<std::int64_t> number(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
+std::string quoted(std::string_view word) { return "“" + std::string(word) + "”"; }
 
 std::string grouped(std::int64_t value) {
   std::string digits = std::to_string(value < 0 ? -value : value);
@@ -153,42 +136,58 @@ void print_player(const nlohmann::json& player) {
 
 int cmd_history(std::span<const std::string_view> args) {
   bool json = false;
-  std::optional<std::int64_t> top;
+  std::optional<std::uint64_t> top;
   std::vector<std::string_view> words;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--json") {
       json = true;
     } else if (args[i] == "--top") {
-      top = i + 1 < args.size() ? number(args[++i]) : std::nullopt;
-      if (!top || *top == 0) return usage_error("--top needs a number of players");
-    } else if (args[i] == "-h" || args[i] == "--help") {
-      std::printf("%s", kUsage);
-      return 0;
+      if (i + 1 == args.size()) return usage("--top needs a number of players");
+      top = whole_number<std::uint64_t>(args[++i]);
+      if (!top || *top == 0) return usage("--top takes a number of players from 1 up, not " + quoted(args[i]));
+    } else if (args[i].starts_with("-")) {
+      return usage(unknown_word_text(args[i]));
     } else {
       words.push_back(args[i]);
     }
   }
+  const auto read_id = [](std::string_view word) { return whole_number<std::int64_t>(word); };
+  const auto not_a_read = [](std::string_view word) {
+    return quoted(word) + " is not a read id (the numbers “quorvane history” lists)";
+  };
+  const auto extra = [&](std::size_t expected) -> std::optional<int> {
+    if (words.size() > expected) return usage(unknown_word_text(words[expected]));
+    return std::nullopt;
+  };
+  if (top && (words.empty() || words[0] != "diff")) return usage("--top goes with “history diff A B”");
 
   std::string command;
   nlohmann::ordered_json call = nlohmann::ordered_json::object();
   if (words.empty()) {
     command = commands::kHistoryList;
-  } else if (words[0] == "diff" && words.size() == 3) {
-    const auto a = number(words[1]);
-    const auto b = number(words[2]);
-    if (!a || !b) return usage_error("diff needs two read ids");
+  } else if (words[0] == "diff") {
+    if (words.size() < 3) return usage("diff needs two read ids, as in “history diff 12 15”");
+    if (const auto wrong = extra(3)) return *wrong;
+    const auto a = read_id(words[1]);
+    const auto b = read_id(words[2]);
+    if (!a) return usage(not_a_read(words[1]));
+    if (!b) return usage(not_a_read(words[2]));
     command = commands::kHistoryDiff;
     call["from"] = *a;
     call["to"] = *b;
     if (top) call["top"] = *top;
-  } else if (words[0] == "player" && words.size() == 2) {
-    const auto uid = number(words[1]);
-    if (!uid) return usage_error("player needs a uid");
+  } else if (words[0] == "player") {
+    if (words.size() < 2) return usage("player needs a player's uid, as in “history player 29179241”");
+    if (const auto wrong = extra(2)) return *wrong;
+    const auto uid = whole_number<std::uint32_t>(words[1]);
+    if (!uid) return usage(quoted(words[1]) + " is not a player's uid (a whole number from 0 to 4294967295)");
     command = commands::kHistoryPlayer;
     call["uid"] = *uid;
-  } else if (words[0] == "forget" && words.size() == 2) {
-    const auto id = number(words[1]);
-    if (!id) return usage_error("forget needs a read id");
+  } else if (words[0] == "forget") {
+    if (words.size() < 2) return usage("forget needs a read id, as in “history forget 12”");
+    if (const auto wrong = extra(2)) return *wrong;
+    const auto id = read_id(words[1]);
+    if (!id) return usage(not_a_read(words[1]));
     if (auto done = commands::forget_read(*id); !done) {
       std::fprintf(stderr, "%s\n", done.error().c_str());
       return 1;
@@ -200,7 +199,7 @@ int cmd_history(std::span<const std::string_view> args) {
     }
     return 0;
   } else {
-    return usage_error("unexpected arguments");
+    return usage(unknown_word_text(words[0]));
   }
 
   const auto result = commands::run_history_command(command, call.dump());

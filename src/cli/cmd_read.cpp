@@ -16,8 +16,6 @@
 namespace quorvane::cli {
 namespace {
 
-constexpr const char* kUsage = "usage: quorvane read [--image FILE] [--events] [--record-history]\n";
-
 // Writes each event as one line, as it happens, so a caller piping the output sees progress live.
 class LineEmitter final : public protocol::EventEmitter {
  public:
@@ -46,14 +44,10 @@ int cmd_read(std::span<const std::string_view> args) {
     } else if (arg == "--record-history") {
       record_history = true;
     } else if (const auto file = base::option_value(args, i, "--image")) {
-      if (file->empty()) {
-        std::fprintf(stderr, "quorvane read: --image needs a file\n%s", kUsage);
-        return 2;
-      }
+      if (file->empty()) return usage_error("read", "--image needs a file");
       image = std::filesystem::path(*file);
     } else {
-      std::fprintf(stderr, "quorvane read: unexpected argument '%.*s'\n%s", static_cast<int>(arg.size()), arg.data(), kUsage);
-      return 2;
+      return usage_error("read", unknown_word_text(arg));
     }
   }
   // The JSON is written byte for byte; no newline translation.

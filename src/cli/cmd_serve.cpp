@@ -5,16 +5,13 @@
 
 #include "base/args.hpp"
 #include "cli/cli.hpp"
+#include "reader/mapped_file.hpp"
 
 namespace quorvane::cli {
 
 namespace {
 
-int usage(const std::string& problem) {
-  std::fprintf(stderr, "quorvane serve: %s\nusage: quorvane serve [--port N] [--image FILE] [--no-open] [--record-history]\n",
-               problem.c_str());
-  return 2;
-}
+int usage(const std::string& problem) { return usage_error("serve", problem); }
 
 }  // namespace
 
@@ -31,20 +28,16 @@ int cmd_serve(std::span<const std::string_view> args, const ServeApp& serve) {
       options.image = std::filesystem::path{*image};
     } else if (const auto value = base::option_value(args, i, "--port")) {
       if (value->empty()) return usage("--port needs a value");
-      unsigned short port = 0;
-      const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), port);
-      if (error != std::errc{} || end != value->data() + value->size()) {
-        return usage("--port takes a number from 0 to 65535, not \"" + std::string{*value} + "\"");
-      }
-      options.port = port;
+      const auto port = whole_number<std::uint16_t>(*value);
+      if (!port) return usage("--port takes a number from 0 to 65535, not “" + std::string{*value} + "”");
+      options.port = *port;
     } else {
-      return usage("unknown argument \"" + std::string{arg} + "\"");
+      return usage(unknown_word_text(arg));
     }
   }
   if (options.image) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(*options.image, error)) {
-      std::fprintf(stderr, "quorvane serve: cannot read the memory image %s: no such file\n", options.image->string().c_str());
+    if (const auto why = reader::not_a_regular_file(*options.image)) {
+      std::fprintf(stderr, "quorvane serve: cannot read the memory image %s: %s\n", options.image->string().c_str(), why->c_str());
       return 1;
     }
   }

@@ -8,11 +8,7 @@
 namespace quorvane::cli {
 
 int cmd_status(std::span<const std::string_view> args) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "quorvane status: unexpected argument “%.*s”\nusage: quorvane status\n",
-                 static_cast<int>(args[0].size()), args[0].data());
-    return 2;
-  }
+  if (!args.empty()) return usage_error("status", unknown_word_text(args[0]));
   commands::ProcessLocator locator;
   std::puts(commands::reader_status(locator).c_str());
   return 0;

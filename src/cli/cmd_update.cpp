@@ -24,10 +24,14 @@ std::string bytes_text(double bytes) {
 // One line on the terminal, redrawn in place at most ten times a second and once at the end.
 class ProgressBar {
  public:
+  explicit ProgressBar(std::string version) : version_(std::move(version)) {}
+
   void on_event(const update::DownloadEvent& event) {
     using Kind = update::DownloadEvent::Kind;
     switch (event.kind) {
       case Kind::started:
+        // Said when the download really starts: a refusal before it prints no "Downloading".
+        std::fprintf(stderr, "Downloading Quorvane %s…\n", version_.c_str());
         total_ = event.content_length.value_or(0);
         start_ = std::chrono::steady_clock::now();
         draw(true);
@@ -66,6 +70,7 @@ class ProgressBar {
     std::fflush(stderr);
   }
 
+  std::string version_;
   std::uint64_t total_ = 0;
   std::uint64_t received_ = 0;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -87,9 +92,7 @@ int cmd_update(std::span<const std::string_view> args) {
     if (arg == "--check") {
       check_only = true;
     } else {
-      std::fprintf(stderr, "quorvane update: unexpected argument “%.*s”\nusage: quorvane update [--check]\n",
-                   static_cast<int>(arg.size()), arg.data());
-      return 2;
+      return usage_error("update", unknown_word_text(arg));
     }
   }
   const auto config = update::default_config(std::string(base::kVersion));
@@ -108,8 +111,7 @@ int cmd_update(std::span<const std::string_view> args) {
     return 0;
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "Downloading Quorvane %s…\n", (*offer)->release.version.c_str());
-  ProgressBar bar;
+  ProgressBar bar((*offer)->release.version);
   const auto installed = update::download_and_install(config, **offer,
                                                       [&](const update::DownloadEvent& e) { bar.on_event(e); });
   if (!installed) {

@@ -8,6 +8,7 @@
 #include "history/data_folder.hpp"
 #include "history/store.hpp"
 #include "platform/desktop.hpp"
+#include "platform/display.hpp"
 #include "platform/guard.hpp"
 #include "steam/installation.hpp"
 
@@ -85,12 +86,21 @@ DoctorCheck game_folder(const DoctorSetup&, Findings& found) {
                 false);
 }
 
+// The display is opened, not just looked for: a DISPLAY that names no server is a window that will
+// not open. With no display at all the app serves on loopback by design, which is no fault.
 DoctorCheck window(const DoctorSetup&, Findings&) {
-  if (const auto reason = window_unavailable()) {
-    return passed("window", "Window", *reason + ": the app will be served on loopback and opened in your browser",
-                  false);
+  const std::string instead = ": the app will be served on loopback and opened in your browser";
+  if (platform::has_display()) {
+    if (const auto broken = platform::display_unavailable()) {
+      return failed("window", "Window", *broken + instead,
+                    "Start Quorvane from your desktop session, or set DISPLAY (or WAYLAND_DISPLAY) to a display that is "
+                    "running.",
+                    false);
+    }
   }
-  return passed("window", "Window", "The desktop window can open (a display and the web view are available)", false);
+  if (const auto reason = window_unavailable()) return passed("window", "Window", *reason + instead, false);
+  return passed("window", "Window", "The desktop window can open (the display answers and the web view is installed)",
+                false);
 }
 
 DoctorCheck loopback_port(const DoctorSetup& setup, Findings&) {
@@ -109,7 +119,8 @@ DoctorCheck loopback_port(const DoctorSetup& setup, Findings&) {
                 false);
 }
 
-// The history is opened read-only here: a damaged or newer file is reported, never touched.
+// The history is opened for writing as a read would open it (the write lock taken and let go), but
+// nothing is created, moved or written: a read-only, busy, damaged or foreign file is reported.
 DoctorCheck history_database(const DoctorSetup&, Findings&) {
   const auto file = history::history_file();
   if (!file) {
@@ -119,8 +130,18 @@ DoctorCheck history_database(const DoctorSetup&, Findings&) {
   const auto where = file->string();
   const auto checked = history::check_database(*file);
   if (!checked) {
-    return failed("history", "History", checked.error(),
-                  "Move " + where + " aside to start a new history, or update Quorvane to use it.", false);
+    const auto& why = checked.error();
+    std::string fix = "Move " + where + " elsewhere to start a new history, or update Quorvane to use it.";
+    if (why.starts_with("The history is read-only")) {
+      fix = "Give your user the right to write " + where + " and its folder, or set QUORVANE_DATA_DIR to a folder of your own.";
+    } else if (why.starts_with("Another Quorvane")) {
+      fix = "Wait for the other Quorvane to finish its save (or close it), then run “quorvane doctor” again.";
+    } else if (why.starts_with("The disk is full")) {
+      fix = "Free some space on the disk that holds " + where + ".";
+    } else if (why.find("is damaged") != std::string::npos) {
+      fix = "Nothing to do: the next kept read moves it aside to a dated name beside it and starts a new history.";
+    }
+    return failed("history", "History", why, std::move(fix), false);
   }
   if (checked->absent) {
     return passed("history", "History", "No reads kept yet: the history starts with the next read of the game (" +
@@ -129,7 +150,7 @@ DoctorCheck history_database(const DoctorSetup&, Findings&) {
   }
   return passed("history", "History",
                 std::to_string(checked->reads) + " kept read" + (checked->reads == 1 ? "" : "s") + " in " + where +
-                    ", readable",
+                    ", which a read can write to",
                 false);
 }
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "cli/doctor.hpp"
-#include "platform/desktop.hpp"
+#include "platform/display.hpp"
 
 namespace quorvane::cli {
 
@@ -98,7 +98,7 @@ std::optional<AccessFacts> access_facts(std::uint32_t pid) {
 }
 
 std::optional<std::string> window_unavailable() {
-  if (!platform::has_display()) return "No display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  if (auto why = platform::display_unavailable()) return why;
   void* web_view = ::dlopen("libwebkit2gtk-4.1.so.0", RTLD_LAZY | RTLD_LOCAL);
   if (!web_view) return "The web view (WebKitGTK 4.1, package libwebkit2gtk-4.1-0) is not installed";
   ::dlclose(web_view);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <boost/asio/post.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -16,10 +17,22 @@ namespace quorvane::commands {
 
 namespace {
 
-std::expected<history::Store, std::string> open_store(const std::optional<std::filesystem::path>& file) {
+// How long a save waits for another process's: QUORVANE_HISTORY_WAIT_MS when set (tests), else the
+// store's own time.
+std::chrono::milliseconds save_wait() {
+  if (const char* text = std::getenv("QUORVANE_HISTORY_WAIT_MS"); text && *text) {
+    char* end = nullptr;
+    const auto ms = std::strtol(text, &end, 10);
+    if (*end == '\0' && ms >= 0) return std::chrono::milliseconds(ms);
+  }
+  return history::kSaveWait;
+}
+
+std::expected<history::Store, std::string> open_store(const std::optional<std::filesystem::path>& file,
+                                                      history::Access access) {
   const auto path = file ? file : history::history_file();
   if (!path) return std::unexpected(std::string(history::kNoDataFolderText));
-  return history::Store::open(*path);
+  return history::Store::open(*path, access, save_wait());
 }
 
 // A whole non-negative number from the arguments, or nothing.
@@ -50,7 +63,7 @@ std::expected<std::string, std::string> run_history_command(std::string_view com
   if (args.is_discarded() || !args.is_object()) args = nlohmann::json::object();
 
   if (command == kHistoryList) {
-    auto store = open_store(file);
+    auto store = open_store(file, history::Access::view);
     if (!store) return std::unexpected(store.error());
     auto reads = store->list();
     if (!reads) return std::unexpected("The history cannot be read: " + reads.error());
@@ -61,7 +74,7 @@ std::expected<std::string, std::string> run_history_command(std::string_view com
     const auto to = whole(args, "to");
     if (!from || !to) return std::unexpected(std::string("history_diff needs the ids of two reads: from and to."));
     const auto top = whole(args, "top").value_or(0);
-    auto store = open_store(file);
+    auto store = open_store(file, history::Access::view);
     if (!store) return std::unexpected(store.error());
     auto diff = store->diff(*from, *to, static_cast<std::size_t>(top));
     if (!diff) return std::unexpected(diff.error());
@@ -72,7 +85,7 @@ std::expected<std::string, std::string> run_history_command(std::string_view com
     if (!uid || *uid > std::numeric_limits<std::uint32_t>::max()) {
       return std::unexpected(std::string("history_player needs a player's uid."));
     }
-    auto store = open_store(file);
+    auto store = open_store(file, history::Access::view);
     if (!store) return std::unexpected(store.error());
     auto series = store->series(static_cast<std::uint32_t>(*uid), whole(args, "saveKey"));
     if (!series) return std::unexpected(series.error());
@@ -104,22 +117,28 @@ HistoryCommandHandler history_commands(boost::asio::thread_pool& pool) {
 }
 
 std::expected<void, std::string> forget_read(std::int64_t read_id, const std::optional<std::filesystem::path>& file) {
-  auto store = open_store(file);
+  // Nothing to forget in a history that is not there; looking for it creates nothing.
+  if (const auto path = file ? file : history::history_file(); path) {
+    if (std::error_code ec; !std::filesystem::exists(*path, ec)) return std::unexpected(history::no_such_read_text(read_id));
+  }
+  auto store = open_store(file, history::Access::forget);
   if (!store) return std::unexpected(store.error());
+  if (const auto& notice = store->notice()) base::log_warn(*notice);
   return store->forget(read_id);
 }
 
 void record_read(std::span<const reader::PlayerRecord> players, const std::optional<std::filesystem::path>& file) noexcept {
+  // History off (a file of another program or a newer version, no folder) is said once per process;
+  // what passes (busy, disk full, read-only) each time a read is not kept.
   static std::atomic<bool> reported_off{false};
   try {
-    auto store = open_store(file);
+    auto store = open_store(file, history::Access::keep);
     if (!store) {
-      if (!reported_off.exchange(true)) base::log_warn(store.error());
+      if (!store.error().starts_with("History is off") || !reported_off.exchange(true)) base::log_warn(store.error());
       return;
     }
-    if (auto saved = store->save(players, now_ms()); !saved) {
-      base::log_warn("This read was not kept in the history: " + saved.error());
-    }
+    if (const auto& notice = store->notice()) base::log_warn(*notice);
+    if (auto saved = store->save(players, now_ms()); !saved) base::log_warn(saved.error());
   } catch (const std::exception& error) {
     base::log_warn(std::string("This read was not kept in the history: ") + error.what());
   } catch (...) {

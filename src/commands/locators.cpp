@@ -18,6 +18,10 @@ class ImageLocator final : public GameLocator {
   std::expected<std::unique_ptr<reader::MemorySource>, std::string> open(std::uint32_t) override {
     auto image = reader::open_image(path_);
     if (!image) return std::unexpected(std::move(image.error()));
+    // Nothing to search is no read: an empty result would pass for a game without players.
+    if ((*image)->regions().empty()) {
+      return std::unexpected("memory image " + path_.string() + ": it holds no memory regions, so there is nothing to read");
+    }
     return std::unique_ptr<reader::MemorySource>(std::move(*image));
   }
 

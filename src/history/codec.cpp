@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace quorvane::history {
 
@@ -45,6 +46,7 @@ class Cursor {
     return part;
   }
   bool done() const { return at_ == bytes_.size(); }
+  std::size_t at() const { return at_; }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -145,6 +147,48 @@ std::optional<reader::PlayerRecord> decode_record_with(std::span<const std::uint
   }
   if (!in.done()) return std::nullopt;
   return r;
+}
+
+bool same_apart_from_index(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  // The lists, then the index: everything before the index and everything after it must match.
+  const auto split = [](std::span<const std::uint8_t> bytes) -> std::optional<std::pair<std::size_t, std::size_t>> {
+    Cursor in(bytes);
+    if (!in.varint() || !in.varint()) return std::nullopt;
+    const auto index_at = in.at();
+    if (!in.varint()) return std::nullopt;
+    return std::pair{index_at, in.at()};
+  };
+  const auto x = split(a);
+  const auto y = split(b);
+  if (!x || !y) return std::ranges::equal(a, b);
+  return std::ranges::equal(a.first(x->first), b.first(y->first)) &&
+         std::ranges::equal(a.subspan(x->second), b.subspan(y->second));
+}
+
+void encode_moves(std::span<const IndexMove> moves, std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::uint32_t previous = 0;
+  for (const auto& move : moves) {
+    put_varint(out, move.uid - previous);
+    put_varint(out, move.index);
+    previous = move.uid;
+  }
+}
+
+std::optional<std::vector<IndexMove>> decode_moves(std::span<const std::uint8_t> bytes) {
+  Cursor in(bytes);
+  std::vector<IndexMove> moves;
+  std::uint64_t uid = 0;
+  while (!in.done()) {
+    const auto step = in.varint();
+    IndexMove move;
+    if (!step || !in.number(move.index)) return std::nullopt;
+    uid += *step;
+    if (uid > std::numeric_limits<std::uint32_t>::max() || (!moves.empty() && *step == 0)) return std::nullopt;
+    move.uid = static_cast<std::uint32_t>(uid);
+    moves.push_back(move);
+  }
+  return moves;
 }
 
 }  // namespace quorvane::history

@@ -30,6 +30,19 @@ template <class Lookup>
 std::optional<reader::PlayerRecord> decode_record(std::span<const std::uint8_t> bytes, std::uint32_t uid,
                                                   std::uint32_t year, const Lookup& list_by_id);
 
+// Whether two encoded records differ in nothing but the record index. The index is the game's
+// bookkeeping (it moves when others join or leave the array), not a change in the player.
+bool same_apart_from_index(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+
+// The players of one read whose record index is not the one their stored version holds, by uid
+// ascending: the uid as the step from the one before, then the index, each a varint.
+struct IndexMove {
+  std::uint32_t uid = 0;
+  std::uint32_t index = 0;
+};
+void encode_moves(std::span<const IndexMove> moves, std::vector<std::uint8_t>& out);
+std::optional<std::vector<IndexMove>> decode_moves(std::span<const std::uint8_t> bytes);
+
 // The lists a stored version refers to, read from its first bytes.
 std::optional<NameListIds> encoded_lists(std::span<const std::uint8_t> bytes);
 

@@ -97,14 +97,36 @@ class Connection {
     return *this;
   }
 
-  // read_only: never creates the file nor writes to it (a health check looks without touching).
-  static std::expected<Connection, std::string> open(const std::filesystem::path& file, bool read_only) {
+  enum class Mode {
+    create,     // read and write, creating the file when absent
+    write,      // read and write an existing file (SQLite falls back to reading when it cannot write)
+    read_only,  // never creates the file nor writes to it
+    immutable,  // read-only without locks or a shared-memory file: for a file nobody can change now
+  };
+  static std::expected<Connection, std::string> open(const std::filesystem::path& file, Mode mode) {
     Connection connection;
-    const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int flags = mode == Mode::create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                : mode == Mode::write ? SQLITE_OPEN_READWRITE
+                                      : SQLITE_OPEN_READONLY;
     // SQLite takes UTF-8 file names on every platform.
-    const auto name = file.u8string();
-    const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &connection.db_,
-                                   flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const auto u8 = file.generic_u8string();
+    std::string name(reinterpret_cast<const char*>(u8.data()), u8.size());
+    if (mode == Mode::immutable) {
+      std::string uri = name.starts_with('/') || !file.is_absolute() ? "file:" : "file:/";
+      for (const char c : name) {
+        if (c == '%' || c == '?' || c == '#') {
+          static constexpr char kHex[] = "0123456789ABCDEF";
+          uri += '%';
+          uri += kHex[static_cast<unsigned char>(c) >> 4];
+          uri += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+          uri += c;
+        }
+      }
+      name = uri + "?immutable=1";
+      flags |= SQLITE_OPEN_URI;
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &connection.db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string text = connection.db_ ? sqlite3_errmsg(connection.db_) : sqlite3_errstr(rc);
       return std::unexpected(std::move(text));

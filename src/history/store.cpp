@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <thread>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "history/codec.hpp"
 #include "history/sqlite.hpp"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace quorvane::history {
 
@@ -20,6 +27,12 @@ namespace {
 // "QVHS": marks the file as ours, so a stranger's SQLite file is never taken over.
 constexpr std::int64_t kApplicationId = 0x51564853;
 constexpr int kBusyTimeoutMs = 15000;
+// A health check waits a little for another process's save, not as long as a save would.
+constexpr int kCheckBusyTimeoutMs = 2000;
+
+std::string_view not_done_text(Access access) {
+  return access == Access::forget ? "nothing was forgotten" : "this read was not kept";
+}
 
 // Each entry brings a database of schema version i to version i + 1.
 constexpr std::array<const char*, kSchemaVersion> kMigrations{
@@ -32,6 +45,10 @@ CREATE INDEX reads_by_save ON reads(save_key, id);
 -- not including, until_read (open while it is the player's current record).
 CREATE TABLE versions(save_key INTEGER NOT NULL, uid INTEGER NOT NULL, from_read INTEGER NOT NULL,
                       until_read INTEGER, data BLOB NOT NULL, PRIMARY KEY(save_key, uid, from_read)) WITHOUT ROWID;
+)sql",
+    // A player whose record index alone moved keeps his version; the read keeps his new index.
+    R"sql(
+ALTER TABLE reads ADD COLUMN moved BLOB;
 )sql",
 };
 
@@ -46,37 +63,7 @@ std::string off_text(const std::filesystem::path& file, std::string_view why, st
   return text;
 }
 
-std::string damaged_text(const std::filesystem::path& file) {
-  return off_text(file, "is damaged or is not a Quorvane history file",
-                  "move it aside (or delete it) to start a new history.");
-}
-
-// The main file must hold at least as many pages as its header claims; a shorter file was cut off.
-bool looks_truncated(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::array<unsigned char, 100> header{};
-  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return true;
-  static constexpr std::string_view kMagic{"SQLite format 3\0", 16};
-  if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) return true;
-  const auto be32 = [&](std::size_t at) {
-    return std::uint32_t{header[at]} << 24 | std::uint32_t{header[at + 1]} << 16 | std::uint32_t{header[at + 2]} << 8 |
-           std::uint32_t{header[at + 3]};
-  };
-  std::uint64_t page_size = std::uint32_t{header[16]} << 8 | header[17];
-  if (page_size == 1) page_size = 65536;
-  const bool count_valid = be32(24) == be32(92);
-  const auto size = std::filesystem::file_size(file);
-  return count_valid && std::uint64_t{be32(28)} * page_size > size;
-}
-
-// Another process may be creating or checkpointing the file this very moment, so one look can
-// catch a header ahead of the pages it counts. A damaged file stays damaged: believe it only when a
-// second look, a little later, sees the same.
-bool stays_truncated(const std::filesystem::path& file) {
-  if (!looks_truncated(file)) return false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  return looks_truncated(file);
-}
+constexpr std::string_view kDamagedWhy = "is damaged (SQLite's integrity check failed)";
 
 template <class T>
 std::expected<T, std::string> fail(std::string text) {
@@ -88,49 +75,262 @@ std::string cannot_open_text(const std::filesystem::path& file, std::string_view
          "). Reads go on as usual.";
 }
 
+bool says(std::string_view sqlite_text, int code) { return sqlite_text == sqlite3_errstr(code); }
+
+// Why the history cannot be written here (the file or its folder refuses it), or nothing when it can.
+std::optional<std::string> unwritable(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto refused = [](const std::filesystem::path& path) -> std::optional<std::string> {
+#ifdef _WIN32
+    if (::_waccess(path.c_str(), 2) != 0) return std::string(std::strerror(errno));
+#else
+    if (::access(path.c_str(), W_OK) != 0) return std::string(std::strerror(errno));
+#endif
+    return std::nullopt;
+  };
+  if (std::filesystem::exists(file, ec)) {
+    if (const auto why = refused(file)) return file.string() + " cannot be written (" + *why + ")";
+  }
+  // The nearest folder that exists is the one a new file or folder would be made in.
+  auto folder = file.parent_path();
+  while (!folder.empty() && !std::filesystem::exists(folder, ec) && folder.has_relative_path()) folder = folder.parent_path();
+  if (folder.empty()) return std::nullopt;
+  if (const auto why = refused(folder)) return "its folder " + folder.string() + " cannot be written (" + *why + ")";
+  return std::nullopt;
+}
+
+std::string read_only_text(std::string_view why, std::string_view not_done) {
+  return "The history is read-only: " + std::string(why) + "; " + std::string(not_done) + ".";
+}
+
+}  // namespace
+
+std::string write_failure_text(const std::filesystem::path& file, std::string_view sqlite_text, std::string_view not_done) {
+  if (says(sqlite_text, SQLITE_BUSY)) return "Another Quorvane is saving; " + std::string(not_done);
+  if (says(sqlite_text, SQLITE_FULL)) return "The disk is full: " + std::string(not_done);
+  if (says(sqlite_text, SQLITE_READONLY) || says(sqlite_text, SQLITE_CANTOPEN) || says(sqlite_text, SQLITE_PERM)) {
+    if (const auto why = unwritable(file)) return read_only_text(*why, not_done);
+  }
+  return "The history database " + file.string() + " could not be written (" + std::string(sqlite_text) + "); " +
+         std::string(not_done) + ".";
+}
+
+std::string damaged_view_text(const std::filesystem::path& file) {
+  return "The history database " + file.string() + " " + std::string(kDamagedWhy) +
+         ". The next kept read moves it aside to a dated name beside it and starts a new history; nothing in it is "
+         "deleted.";
+}
+
+std::expected<std::filesystem::path, std::string> set_aside(const std::filesystem::path& file, std::time_t when) {
+  char stamp[32] = "unknown-time";
+  if (const std::tm* tm = std::gmtime(&when)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", tm);
+  const auto stem = file.stem().string() + "-damaged-" + stamp;
+  std::error_code ec;
+  std::filesystem::path aside;
+  for (int n = 1;; ++n) {
+    aside = file.parent_path() / (stem + (n == 1 ? "" : "-" + std::to_string(n)) + file.extension().string());
+    if (!std::filesystem::exists(aside, ec) && !std::filesystem::exists(aside.string() + "-wal", ec)) break;
+  }
+  std::filesystem::rename(file, aside, ec);
+  if (ec) return std::unexpected(ec.message());
+  // The log and its index belong to the file: they go with it, never left to a new history.
+  for (const char* part : {"-wal", "-shm"}) {
+    const std::filesystem::path from = file.string() + part;
+    if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, aside.string() + part, ec);
+  }
+  return aside;
+}
+
+namespace {
+
+// Why an open database is refused: only damaged files are moved aside; another program's file or a
+// newer schema is left alone, and any other failure (busy, read-only, full) is said as it is.
+enum class Refusal { damaged, foreign, newer, other };
+struct Refused {
+  Refusal kind;
+  std::string text;  // for foreign and newer the whole message; otherwise SQLite's words
+};
+
+Refused refused(std::string sqlite_text) {
+  const bool damaged = says(sqlite_text, SQLITE_CORRUPT) || says(sqlite_text, SQLITE_NOTADB);
+  return {damaged ? Refusal::damaged : Refusal::other, std::move(sqlite_text)};
+}
+
 // Whether an open database is ours and of a schema this program knows; gives its schema version
 // (0 for a fresh, empty file).
-std::expected<std::int64_t, std::string> validate(const Connection& db, const std::filesystem::path& file, bool existed) {
+std::expected<std::int64_t, Refused> validate(const Connection& db, const std::filesystem::path& file, bool existed) {
   // One snapshot for every answer below: another process may be creating the file right now, and
   // its tables seen without its id, from two moments, would look like somebody else's database.
-  if (!db.exec("BEGIN")) return fail<std::int64_t>(damaged_text(file));
+  if (auto begun = db.exec("BEGIN"); !begun) return std::unexpected(refused(begun.error()));
   struct EndRead {
     const Connection& db;
     ~EndRead() { (void)db.exec("COMMIT"); }
   } end_read{db};
   const auto app_id = db.value("PRAGMA application_id");
+  if (!app_id) return std::unexpected(refused(app_id.error()));
   const auto version = db.value("PRAGMA user_version");
+  if (!version) return std::unexpected(refused(version.error()));
   const auto tables = db.value("SELECT count(*) FROM sqlite_master");
-  if (!app_id || !version || !tables) return fail<std::int64_t>(damaged_text(file));
-  if (*app_id != kApplicationId && (*tables > 0 || *version != 0)) return fail<std::int64_t>(damaged_text(file));
+  if (!tables) return std::unexpected(refused(tables.error()));
+  if (*app_id != kApplicationId && (*tables > 0 || *version != 0)) {
+    return std::unexpected(Refused{Refusal::foreign, off_text(file, "is not a Quorvane history file (another program's database)",
+                                                              "move it elsewhere to start a new history.")});
+  }
   if (*version > kSchemaVersion) {
-    return fail<std::int64_t>(off_text(
-        file, "was written by a newer version of Quorvane (schema " + std::to_string(*version) + ")", "update Quorvane to use it."));
+    return std::unexpected(Refused{
+        Refusal::newer, off_text(file, "was written by a newer version of Quorvane (schema " + std::to_string(*version) + ")",
+                                 "update Quorvane to use it.")});
   }
   if (existed) {
     auto check = db.prepare("PRAGMA quick_check(1)");
-    const bool ok = check && check->step() && check->text(0) == "ok";
-    if (!ok) return fail<std::int64_t>(damaged_text(file));
+    if (!check) return std::unexpected(refused(check.error()));
+    const bool ok = check->step() && check->text(0) == "ok";
+    if (auto done = check->finish(); !done) return std::unexpected(refused(done.error()));
+    if (!ok) return std::unexpected(Refused{Refusal::damaged, "integrity check failed"});
   }
   return *version;
+}
+
+bool non_empty_file(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
+}
+
+// Brings a database from schema version `from` to the current one; the caller holds the write lock.
+std::expected<void, std::string> migrate(const Connection& db, std::int64_t from) {
+  for (auto v = from; v < kSchemaVersion; ++v) {
+    if (auto step = db.exec(kMigrations[static_cast<std::size_t>(v)]); !step) return step;
+  }
+  if (from == kSchemaVersion) return {};
+  const std::string set = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                          "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  return db.exec(set.c_str());
+}
+
+// Opened for viewing: never created, migrated or written. An absent or empty file views as an empty
+// history; a file whose shared-memory index cannot be made here (a read-only folder) is read as it is.
+std::expected<Connection, std::string> open_for_viewing(const std::filesystem::path& file) {
+  const auto empty = [&]() -> std::expected<Connection, std::string> {
+    auto memory = Connection::open(":memory:", Connection::Mode::create);
+    if (!memory) return memory;
+    if (auto done = migrate(*memory, 0); !done) return std::unexpected(done.error());
+    return memory;
+  };
+  if (!non_empty_file(file)) return empty();
+  std::expected<std::int64_t, Refused> version = std::unexpected(Refused{Refusal::other, ""});
+  std::expected<Connection, std::string> db = std::unexpected(std::string());
+  for (const auto mode : {Connection::Mode::read_only, Connection::Mode::immutable}) {
+    db = Connection::open(file, mode);
+    if (!db) return std::unexpected(cannot_open_text(file, db.error()));
+    sqlite3_busy_timeout(db->handle(), kBusyTimeoutMs);
+    version = validate(*db, file, true);
+    const bool unreadable_here = !version && version.error().kind == Refusal::other &&
+                                 (says(version.error().text, SQLITE_READONLY) || says(version.error().text, SQLITE_CANTOPEN));
+    if (!unreadable_here) break;
+  }
+  if (!version) {
+    switch (version.error().kind) {
+      case Refusal::damaged: return std::unexpected(damaged_view_text(file));
+      case Refusal::other: return std::unexpected(cannot_open_text(file, version.error().text));
+      default: return std::unexpected(version.error().text);
+    }
+  }
+  if (*version == 0) return empty();
+  return db;
+}
+
+// Opened for writing as a kept read does: created when absent, SQLite's own recovery of a log left
+// by an interrupted process, WAL mode, the schema brought up to date.
+std::expected<Connection, Refused> open_for_writing(const std::filesystem::path& file, std::chrono::milliseconds wait,
+                                                    std::string_view not_done) {
+  const auto other = [&](std::string text) { return std::unexpected(Refused{Refusal::other, std::move(text)}); };
+  const auto write_failure = [&](const std::string& sqlite_text) { return other(write_failure_text(file, sqlite_text, not_done)); };
+  std::error_code ec;
+  if (file.has_parent_path()) {
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) {
+      if (const auto why = unwritable(file)) return other(read_only_text(*why, not_done));
+      return other("History is off: its folder " + file.parent_path().string() + " cannot be created (" + ec.message() +
+                   "). Reads go on as usual.");
+    }
+  }
+  const bool existed = non_empty_file(file);
+  auto db = Connection::open(file, Connection::Mode::create);
+  if (!db) return write_failure(db.error());
+  sqlite3_busy_timeout(db->handle(), static_cast<int>(wait.count()));
+  if (sqlite3_db_readonly(db->handle(), "main") == 1) {
+    return other(read_only_text(unwritable(file).value_or(file.string() + " cannot be written"), not_done));
+  }
+  auto version = validate(*db, file, existed);
+  if (!version) {
+    if (version.error().kind == Refusal::other) return write_failure(version.error().text);
+    return std::unexpected(std::move(version.error()));
+  }
+
+  // Set before the first table exists; a no-op afterwards. Forgetting a read then gives its pages
+  // back to the file system, and secure_delete overwrites what was removed.
+  if (auto set = db->exec("PRAGMA auto_vacuum = INCREMENTAL; PRAGMA secure_delete = ON; PRAGMA synchronous = NORMAL");
+      !set) {
+    return write_failure(set.error());
+  }
+  {
+    // Two processes may save at once: readers never wait for the writer, writers queue.
+    auto mode = db->prepare("PRAGMA journal_mode = WAL");
+    if (!mode) return write_failure(mode.error());
+    const bool wal = mode->step() && mode->text(0) == "wal";
+    if (auto done = mode->finish(); !done) return write_failure(done.error());
+    if (!wal) {
+      return other("History is off: the history database " + file.string() +
+                   " cannot be switched to write-ahead logging. Reads go on as usual.");
+    }
+  }
+  // A log that an interrupted process left behind goes into the file now (SQLite has already read
+  // it back); when another process is busy with the file this simply waits for a later turn.
+  (void)db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+  if (*version < kSchemaVersion) {
+    if (auto begun = db->exec("BEGIN IMMEDIATE"); !begun) return write_failure(begun.error());
+    // Another process may have created or migrated the file meanwhile: look again under the lock.
+    const auto current = db->value("PRAGMA user_version");
+    auto done = current ? migrate(*db, *current) : std::unexpected(current.error());
+    if (done) done = db->exec("COMMIT");
+    if (!done) {
+      (void)db->exec("ROLLBACK");
+      return write_failure(done.error());
+    }
+  }
+  return std::move(*db);
 }
 
 }  // namespace
 
 std::expected<DatabaseCheck, std::string> check_database(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return DatabaseCheck{.absent = true};
-  const bool existed = std::filesystem::file_size(file, ec) > 0;
-  if (existed && stays_truncated(file)) return std::unexpected(damaged_text(file));
-  auto db = Connection::open(file, true);
-  if (!db) return std::unexpected(cannot_open_text(file, db.error()));
-  sqlite3_busy_timeout(db->handle(), kBusyTimeoutMs);
-  auto version = validate(*db, file, existed);
-  if (!version) return std::unexpected(version.error());
+  constexpr std::string_view kNotDone = "no read can be kept";
+  if (!non_empty_file(file)) {
+    if (const auto why = unwritable(file)) return std::unexpected(read_only_text(*why, kNotDone));
+    return DatabaseCheck{.absent = true};
+  }
+  // As a read would open it, short of creating, migrating or writing anything.
+  auto db = Connection::open(file, Connection::Mode::write);
+  if (!db) return std::unexpected(write_failure_text(file, db.error(), kNotDone));
+  sqlite3_busy_timeout(db->handle(), kCheckBusyTimeoutMs);
+  if (sqlite3_db_readonly(db->handle(), "main") == 1) {
+    return std::unexpected(read_only_text(unwritable(file).value_or(file.string() + " cannot be written"), kNotDone));
+  }
+  auto version = validate(*db, file, true);
+  if (!version) {
+    switch (version.error().kind) {
+      case Refusal::damaged: return std::unexpected(damaged_view_text(file));
+      case Refusal::other: return std::unexpected(write_failure_text(file, version.error().text, kNotDone));
+      default: return std::unexpected(version.error().text);
+    }
+  }
+  // The lock a save takes, let go at once without writing.
+  if (auto begun = db->exec("BEGIN IMMEDIATE"); !begun) return std::unexpected(write_failure_text(file, begun.error(), kNotDone));
+  (void)db->exec("ROLLBACK");
   DatabaseCheck check{.absent = false, .schema = static_cast<int>(*version), .reads = 0};
   if (*version > 0) {
     auto reads = db->value("SELECT count(*) FROM reads");
-    if (!reads) return std::unexpected(damaged_text(file));
+    if (!reads) return std::unexpected(write_failure_text(file, reads.error(), kNotDone));
     check.reads = static_cast<std::uint64_t>(*reads);
   }
   return check;
@@ -142,6 +342,8 @@ std::string no_such_read_text(std::int64_t read_id) {
 
 struct Store::Impl {
   Connection db;
+  std::filesystem::path file;
+  std::optional<std::string> notice;
   mutable std::unordered_map<std::uint32_t, NameListPtr> lists_by_id;
   std::unordered_map<const reader::ByteMap::Names*, std::uint32_t> ids_by_list;  // lists seen in this process
 
@@ -240,6 +442,22 @@ struct Store::Impl {
     return info;
   }
 
+  // The record indexes of read_id that differ from those of its players' versions (none in files
+  // written before they were kept).
+  std::expected<std::vector<IndexMove>, std::string> moves(std::int64_t read_id) const {
+    const auto schema = db.value("PRAGMA user_version");
+    if (!schema) return std::unexpected(schema.error());
+    if (*schema < 2) return std::vector<IndexMove>{};
+    auto stmt = db.prepare("SELECT moved FROM reads WHERE id = ?");
+    if (!stmt) return std::unexpected(stmt.error());
+    stmt->bind(1, read_id);
+    std::optional<std::vector<IndexMove>> moves = std::vector<IndexMove>{};
+    if (stmt->step() && !stmt->is_null(0)) moves = decode_moves(stmt->blob(0));
+    if (auto done = stmt->finish(); !done) return std::unexpected(done.error());
+    if (!moves) return std::unexpected("The stored indexes of read " + std::to_string(read_id) + " are damaged.");
+    return std::move(*moves);
+  }
+
   // The versions present in one read, or (read_id 0) the open versions of a line, by uid
   // ascending (the order of the table's key), read in place without copying.
   class Versions {
@@ -276,64 +494,35 @@ Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
 
-std::expected<Store, std::string> Store::open(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (file.has_parent_path()) {
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) return fail<Store>("History is off: its folder " + file.parent_path().string() +
-                               " cannot be created (" + ec.message() + "). Reads go on as usual.");
-  }
-  const bool existed = std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) > 0;
-  if (existed && stays_truncated(file)) return fail<Store>(damaged_text(file));
-
-  auto db = Connection::open(file, false);
-  if (!db) return fail<Store>(cannot_open_text(file, db.error()));
-  sqlite3_busy_timeout(db->handle(), kBusyTimeoutMs);
-  if (auto valid = validate(*db, file, existed); !valid) return fail<Store>(valid.error());
-
-  // Set before the first table exists; a no-op afterwards. Forgetting a read then gives its pages
-  // back to the file system, and secure_delete overwrites what was removed.
-  if (auto set = db->exec("PRAGMA auto_vacuum = INCREMENTAL; PRAGMA secure_delete = ON; PRAGMA synchronous = NORMAL");
-      !set) {
-    return fail<Store>(damaged_text(file));
-  }
-  {
-    // Two processes may save at once: readers never wait for the writer, writers queue.
-    auto mode = db->prepare("PRAGMA journal_mode = WAL");
-    const bool wal = mode && mode->step() && mode->text(0) == "wal";
-    if (!wal) {
-      return fail<Store>("History is off: the history database " + file.string() +
-                         " cannot be switched to write-ahead logging. Reads go on as usual.");
-    }
-  }
-
+std::expected<Store, std::string> Store::open(const std::filesystem::path& file, Access access, std::chrono::milliseconds wait) {
   auto impl = std::make_unique<Impl>();
-  impl->db = std::move(*db);
-  {
-    Impl::Transaction tx(impl->db);
-    if (auto begun = tx.begin(true); !begun) return fail<Store>("History is off: " + begun.error() + ". Reads go on as usual.");
-    // Another process may have created or migrated the file meanwhile: look again under the lock.
-    auto current = impl->db.value("PRAGMA user_version");
-    if (!current) return fail<Store>(damaged_text(file));
-    if (*current > kSchemaVersion) {
-      return fail<Store>(off_text(file, "was written by a newer version of Quorvane (schema " + std::to_string(*current) + ")",
-                                  "update Quorvane to use it."));
-    }
-    for (auto v = *current; v < kSchemaVersion; ++v) {
-      if (auto step = impl->db.exec(kMigrations[static_cast<std::size_t>(v)]); !step) {
-        return fail<Store>("History is off: the history database " + file.string() + " cannot be prepared (" +
-                           step.error() + "). Reads go on as usual.");
-      }
-    }
-    if (*current < kSchemaVersion) {
-      const std::string set = "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
-      if (auto done = impl->db.exec(set.c_str()); !done) return fail<Store>("History is off: " + done.error());
-    }
-    if (auto done = tx.commit(); !done) return fail<Store>("History is off: " + done.error() + ". Reads go on as usual.");
+  impl->file = file;
+  if (access == Access::view) {
+    auto db = open_for_viewing(file);
+    if (!db) return fail<Store>(db.error());
+    impl->db = std::move(*db);
+    return Store(std::move(impl));
   }
+  const std::string_view not_done = not_done_text(access);
+  auto db = open_for_writing(file, wait, not_done);
+  if (!db && db.error().kind == Refusal::damaged) {
+    // Never written to, never deleted: the damaged file keeps its name's stem and gets the date.
+    db = std::unexpected(Refused{Refusal::other, ""});
+    const auto aside = set_aside(file, std::time(nullptr));
+    if (!aside) {
+      return fail<Store>(off_text(file, std::string(kDamagedWhy) + " and cannot be moved aside (" + aside.error() + ")",
+                                  "move it elsewhere to start a new history."));
+    }
+    impl->notice = "The history database " + file.string() + " " + std::string(kDamagedWhy) + ": it was moved aside to " +
+                   aside->string() + " and a new history started.";
+    db = open_for_writing(file, wait, not_done);
+  }
+  if (!db) return fail<Store>(std::move(db.error().text));
+  impl->db = std::move(*db);
   return Store(std::move(impl));
 }
+
+const std::optional<std::string>& Store::notice() const { return impl_->notice; }
 
 namespace {
 
@@ -355,6 +544,13 @@ std::uint32_t year_of(std::span<const reader::PlayerRecord> players) {
 
 std::expected<std::optional<ReadInfo>, std::string> Store::save(std::span<const reader::PlayerRecord> players,
                                                                  std::int64_t taken_at) {
+  auto saved = save_read(players, taken_at);
+  if (!saved) return std::unexpected(write_failure_text(impl_->file, saved.error(), not_done_text(Access::keep)));
+  return saved;
+}
+
+std::expected<std::optional<ReadInfo>, std::string> Store::save_read(std::span<const reader::PlayerRecord> players,
+                                                                      std::int64_t taken_at) {
   auto& db = impl_->db;
   if (players.empty()) return std::optional<ReadInfo>();
   const std::uint32_t year = year_of(players);
@@ -365,6 +561,7 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save(std::span<const 
   // Encode every player first; the uid set decides the save line.
   struct Encoded {
     std::uint32_t uid;
+    std::uint32_t index;
     std::size_t offset, length;
   };
   std::vector<Encoded> encoded;
@@ -378,7 +575,7 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save(std::span<const 
     if (!attrs) return std::unexpected(attrs.error());
     if (!hidden) return std::unexpected(hidden.error());
     encode_record(p, {*attrs, *hidden}, year, one);
-    encoded.push_back({p.uid, bytes.size(), one.size()});
+    encoded.push_back({p.uid, p.index, bytes.size(), one.size()});
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
 
@@ -402,6 +599,7 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save(std::span<const 
     std::size_t matches = 0;
     std::vector<std::pair<std::uint32_t, std::int64_t>> close;  // uid, first read of the version
     std::vector<std::size_t> store;                            // into encoded
+    std::vector<IndexMove> moved;                              // unchanged but for the index
   };
   std::stable_sort(encoded.begin(), encoded.end(), [](const Encoded& x, const Encoded& y) { return x.uid < y.uid; });
   // The read loop never repeats a uid; should a caller, the first record stands.
@@ -409,7 +607,7 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save(std::span<const 
                 encoded.end());
   Plan best;
   for (const auto line : lines) {
-    Plan plan{line, 0, {}, {}};
+    Plan plan{line, 0, {}, {}, {}};
     auto current = Impl::Versions::of(db, line, 0);
     if (!current) return std::unexpected(current.error());
     std::size_t i = 0;
@@ -423,9 +621,11 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save(std::span<const 
         ++plan.matches;
         const auto before = current->data();
         const std::span<const std::uint8_t> now(bytes.data() + encoded[i].offset, encoded[i].length);
-        if (!std::equal(before.begin(), before.end(), now.begin(), now.end())) {
+        if (!same_apart_from_index(before, now)) {
           plan.close.emplace_back(current->uid(), current->from());
           plan.store.push_back(i);
+        } else if (!std::ranges::equal(before, now)) {
+          plan.moved.push_back({encoded[i].uid, encoded[i].index});
         }
         ++i;
         current->advance();
@@ -440,10 +640,14 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save(std::span<const 
     for (std::size_t i = 0; i < encoded.size(); ++i) best.store[i] = i;
   }
 
-  auto insert_read = db.prepare("INSERT INTO reads(taken_at, save_key, year, count) VALUES(?, ?, ?, ?)");
+  auto insert_read = db.prepare("INSERT INTO reads(taken_at, save_key, year, count, moved) VALUES(?, ?, ?, ?, ?)");
   if (!insert_read) return std::unexpected(insert_read.error());
   // A new line takes its key from the read that starts it: unique, and never reused.
   insert_read->bind(1, taken_at).bind(2, save_key).bind(3, std::int64_t{year}).bind(4, static_cast<std::int64_t>(encoded.size()));
+  std::vector<std::uint8_t> moved;
+  encode_moves(best.moved, moved);
+  if (moved.empty()) insert_read->bind_null(5);
+  else insert_read->bind(5, std::span<const std::uint8_t>(moved));
   if (auto done = insert_read->run(); !done) return std::unexpected(done.error());
   const std::int64_t read_id = db.last_insert_rowid();
   if (save_key == 0) {
@@ -502,6 +706,14 @@ std::expected<std::vector<reader::PlayerRecord>, std::string> Store::rebuild(std
     players.push_back(std::move(**record));
   }
   if (auto done = rows->finish(); !done) return std::unexpected(done.error());
+  // The indexes that moved without the player changing, in uid order as the players are.
+  const auto moves = impl_->moves(read_id);
+  if (!moves) return std::unexpected(moves.error());
+  auto player = players.begin();
+  for (const auto& move : *moves) {
+    player = std::lower_bound(player, players.end(), move.uid, [](const auto& p, std::uint32_t uid) { return p.uid < uid; });
+    if (player != players.end() && player->uid == move.uid) player->index = move.index;
+  }
   std::sort(players.begin(), players.end(), [](const auto& a, const auto& b) {
     return a.index != b.index ? a.index < b.index : a.uid < b.uid;
   });
@@ -509,6 +721,14 @@ std::expected<std::vector<reader::PlayerRecord>, std::string> Store::rebuild(std
 }
 
 std::expected<void, std::string> Store::forget(std::int64_t read_id) {
+  auto forgotten = forget_read(read_id);
+  if (!forgotten && forgotten.error() != no_such_read_text(read_id)) {
+    return std::unexpected(write_failure_text(impl_->file, forgotten.error(), not_done_text(Access::forget)));
+  }
+  return forgotten;
+}
+
+std::expected<void, std::string> Store::forget_read(std::int64_t read_id) {
   auto& db = impl_->db;
   Impl::Transaction tx(db);
   if (auto begun = tx.begin(true); !begun) return std::unexpected(begun.error());

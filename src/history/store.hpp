@@ -7,20 +7,23 @@
 // those, the read joins the line whose newest read shares the most uids with it, provided at least
 // half of this read's uids are among them; otherwise it starts a new line. Only the eight most
 // recently used lines are considered, which bounds the work of one save.
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/record.hpp"
 
 namespace quorvane::history {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 inline constexpr std::size_t kSaveLineCandidates = 8;
 
 struct ReadInfo {
@@ -77,18 +80,32 @@ struct Series {
   std::vector<SeriesPoint> points;  // oldest first
 };
 
+// What a store is opened for. view never creates, migrates or writes the file (an absent history
+// views as an empty one, a read-only one is read as it is); keep and forget open it as a save does.
+enum class Access { keep, forget, view };
+
+inline constexpr std::chrono::milliseconds kSaveWait{15000};
+
 class Store {
  public:
-  // Opens (creating when absent) the database at file. A file that is damaged, is not a history
-  // database or was written by a newer schema is never written to: the error is the message that
-  // says history is off and why.
-  static std::expected<Store, std::string> open(const std::filesystem::path& file);
+  // Opens the database at file for access. SQLite's own recovery brings back whatever a process
+  // that was stopped had committed. A file SQLite finds damaged is moved aside to a dated name beside
+  // it (never written to, never deleted) and a new history started, which notice() then says; a
+  // file of another program or of a newer schema is left alone. The error is the message for the
+  // user: history off and why, read-only, busy (another process held the write lock for longer
+  // than wait), or the disk full.
+  static std::expected<Store, std::string> open(const std::filesystem::path& file, Access access = Access::keep,
+                                                std::chrono::milliseconds wait = kSaveWait);
+  // What the opening did that the user should hear of (a damaged file moved aside).
+  const std::optional<std::string>& notice() const;
 
   Store(Store&&) noexcept;
   Store& operator=(Store&&) noexcept;
   ~Store();
 
-  // One transaction. An empty read is not kept (it says nothing about any save).
+  // One transaction. An empty read is not kept (it says nothing about any save). A player is stored
+  // again only when something about him changed: a new record index alone is not a change (the read
+  // keeps the indexes that moved, so it still rebuilds exactly).
   std::expected<std::optional<ReadInfo>, std::string> save(std::span<const reader::PlayerRecord> players,
                                                             std::int64_t taken_at);
   std::expected<std::vector<ReadInfo>, std::string> list() const;  // newest first
@@ -104,20 +121,32 @@ class Store {
  private:
   struct Impl;
   explicit Store(std::unique_ptr<Impl> impl);
+  std::expected<std::optional<ReadInfo>, std::string> save_read(std::span<const reader::PlayerRecord> players,
+                                                                 std::int64_t taken_at);
+  std::expected<void, std::string> forget_read(std::int64_t read_id);
   std::unique_ptr<Impl> impl_;
 };
 
-// What a health check reports of the database at file. It is opened read-only: never created,
-// migrated or written. absent: there is no file yet (history starts with the first kept read).
+// What a health check reports of the database at file. It is opened for writing as a read would
+// open it, and the write lock taken and let go, but it is never created, migrated, moved or written.
+// absent: there is no file yet (history starts with the first kept read), and its folder can be written.
 struct DatabaseCheck {
   bool absent = false;
   int schema = 0;
   std::uint64_t reads = 0;
 };
-// The error is the same "History is off: …" text a save would log.
+// The error says what a save would meet: history off, damaged, read-only, busy.
 std::expected<DatabaseCheck, std::string> check_database(const std::filesystem::path& file);
 
 // Texts a user can meet.
 std::string no_such_read_text(std::int64_t read_id);
+// A failed write said for the user: busy, disk full, read-only, or SQLite's own words; not_done says
+// what was lost ("this read was not kept").
+std::string write_failure_text(const std::filesystem::path& file, std::string_view sqlite_text, std::string_view not_done);
+// A damaged file met by a view or a health check, which leave it as it is.
+std::string damaged_view_text(const std::filesystem::path& file);
+// Moves file (and its -wal and -shm) to "<stem>-damaged-<UTC date and time><extension>" beside it;
+// gives the new name.
+std::expected<std::filesystem::path, std::string> set_aside(const std::filesystem::path& file, std::time_t when);
 
 }  // namespace quorvane::history

@@ -61,6 +61,28 @@ std::string failure(const std::filesystem::path& path, const std::string& what) 
   return "Cannot write the memory image " + path.string() + ": " + what;
 }
 
+// The file the image is written into until it is whole: beside the target, so the final rename
+// stays on one file system, and named so nobody takes a cut-off one for an image.
+std::filesystem::path partial_path(const std::filesystem::path& path, int attempt) {
+  auto name = path.filename().string() + ".partial";
+  if (attempt > 0) name += "-" + std::to_string(attempt);
+  return path.parent_path() / name;
+}
+
+}  // namespace
+
+std::optional<std::string> unusable_target(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::directory) return path.string() + " is a directory; give a file name";
+  if (std::filesystem::exists(status) && status.type() != std::filesystem::file_type::regular) {
+    return path.string() + " is not a regular file; give a file name";
+  }
+  return std::nullopt;
+}
+
+namespace {
+
 }  // namespace
 
 std::expected<DumpSummary, std::string> dump_image(MemorySource& source, const std::filesystem::path& path,
@@ -89,14 +111,32 @@ std::expected<DumpSummary, std::string> dump_image(MemorySource& source, const s
     return std::unexpected(failure(path, "out of memory"));
   }
 
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  // What is at path now is left alone until the new image is whole; then it is replaced in one step.
+  // Nothing that this function did not create is ever removed.
+  if (const auto unusable = unusable_target(path)) return std::unexpected("Cannot write the memory image: " + *unusable);
+  std::filesystem::path partial;
+  std::ofstream out;
+  for (int attempt = 0; attempt < 100 && !out.is_open(); ++attempt) {
+    partial = partial_path(path, attempt);
+    errno = 0;
+#ifdef _WIN32
+    // The C runtime of MinGW may not know fopen's exclusive mode: look first.
+    if (std::error_code ec; std::filesystem::exists(partial, ec)) continue;
+    out.open(partial, std::ios::binary | std::ios::out | std::ios::trunc);
+#else
+    out.open(partial, std::ios::binary | std::ios::out | std::ios::noreplace);
+#endif
+    if (!out.is_open() && errno != EEXIST) break;
+  }
   const auto give_up = [&](const std::string& what) {
-    out.close();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    if (out.is_open()) {
+      out.close();
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+    }
     return std::unexpected(failure(path, what));
   };
-  if (!out) return give_up(std::strerror(errno));
+  if (!out.is_open()) return std::unexpected(failure(path, errno != 0 ? std::strerror(errno) : "cannot create a file beside it"));
   out.seekp(static_cast<std::streamoff>(data_start));
 
   std::uint64_t file_offset = data_start;
@@ -131,6 +171,15 @@ std::expected<DumpSummary, std::string> dump_image(MemorySource& source, const s
   if (!out) return give_up(std::strerror(errno));
   out.close();
   if (!out) return give_up(std::strerror(errno));
+  // Looked at again: something may have been put at path while the dump ran.
+  if (const auto unusable = unusable_target(path)) return give_up(*unusable);
+  std::error_code renamed;
+  std::filesystem::rename(partial, path, renamed);
+  if (renamed) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return std::unexpected(failure(path, renamed.message()));
+  }
   return summary;
 }
 

@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "reader/memory_source.hpp"
@@ -30,8 +31,13 @@ struct DumpSummary {
 };
 
 // Every region of the source goes into the image; chunks whose read fails become unreadable
-// regions there, just as the reader met them. The failure text names the file and the problem;
-// a file that could not be finished is removed.
+// regions there, just as the reader met them. The image is written to "<path>.partial" beside path
+// and renamed to path only once it is whole, so a failed or stopped dump never touches what was at
+// path; a directory or anything but a regular file there is refused. The failure text names the
+// file and the problem.
+// Why path cannot take an image (a directory, a device, a FIFO), or nothing when it can.
+std::optional<std::string> unusable_target(const std::filesystem::path& path);
+
 std::expected<DumpSummary, std::string> dump_image(MemorySource& source, const std::filesystem::path& path,
                                                     const std::function<void(const DumpProgress&)>& progress = {});
 

@@ -47,7 +47,8 @@ std::string os_error(const char* what) { return std::string(what) + ": " + std::
 }  // namespace
 
 std::expected<std::unique_ptr<MappedFile>, std::string> map_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(os_error("cannot open"));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -57,7 +58,7 @@ std::expected<std::unique_ptr<MappedFile>, std::string> map_file(const std::file
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    return std::unexpected(std::string("not a regular file"));
+    return std::unexpected(not_a_regular_file(path).value_or("it is not a regular file"));
   }
   const auto size = static_cast<std::size_t>(info.st_size);
   void* address = nullptr;

@@ -31,7 +31,9 @@ std::string os_error(const char* what) { return std::string(what) + ": error " +
 
 std::expected<std::unique_ptr<MappedFile>, std::string> map_file(const std::filesystem::path& path) {
   // Windows refuses to open a folder as a file with "access denied"; say what is really wrong.
-  if (std::error_code ec; std::filesystem::is_directory(path, ec)) return std::unexpected(std::string("not a regular file"));
+  if (std::error_code ec; std::filesystem::exists(path, ec)) {
+    if (auto why = not_a_regular_file(path)) return std::unexpected(std::move(*why));
+  }
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(os_error("cannot open"));

@@ -147,6 +147,10 @@ std::expected<HttpResponse, std::string> http_get(const std::string& url, std::s
   if (code == CURLE_PARTIAL_FILE) {
     return std::unexpected("the download from " + url + " was cut off before it was complete");
   }
+  if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    return std::unexpected("could not reach " + url + ": it, or an address it redirected to, is not https, and Quorvane "
+                           "fetches updates over https only");
+  }
   if (code != CURLE_OK) {
     return std::unexpected("could not reach " + url + ": " + (error[0] != '\0' ? error : api.easy_strerror(code)));
   }

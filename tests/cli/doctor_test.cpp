@@ -7,6 +7,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,7 +89,7 @@ TEST(Doctor, EveryFailingLineSaysWhatToDo) {
   EXPECT_NE(text.find("Not ready to read"), std::string::npos) << text;
 }
 
-// A damaged history is reported with what to do, left as it is, and does not stop a read.
+// A damaged history is reported with what will happen, left as it is, and does not stop a read.
 TEST(Doctor, ADamagedHistoryIsReportedAndLeftAlone) {
   testing::TempDir data;
   data.write("history.sqlite", "not a database, just text");
@@ -96,9 +100,45 @@ TEST(Doctor, ADamagedHistoryIsReportedAndLeftAlone) {
   ::unsetenv("QUORVANE_DATA_DIR");
   const auto& history = line(checks, "history");
   EXPECT_FALSE(history.ok);
-  EXPECT_EQ(history.detail.rfind("History is off", 0), 0u) << history.detail;
-  EXPECT_NE(history.fix.find("history.sqlite"), std::string::npos) << history.fix;
+  EXPECT_NE(history.detail.find((data.path() / "history.sqlite").string() + " is damaged"), std::string::npos)
+      << history.detail;
+  EXPECT_NE(history.fix.find("moves it aside to a dated name"), std::string::npos) << history.fix;
+  EXPECT_EQ(history.fix.find("delete"), std::string::npos) << history.fix;
   EXPECT_FALSE(history.read_needs);
+  std::ifstream kept(data.path() / "history.sqlite");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a database, just text");
+}
+
+// The window line opens the display: one that is named but not there is a ✗, and the app, which
+// cannot open its window there, serves on loopback instead.
+TEST(Doctor, ADisplayThatIsNotThereIsACrossAndTheAppServesOnLoopback) {
+  const auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto display = saved("DISPLAY");
+  const auto wayland = saved("WAYLAND_DISPLAY");
+  ::setenv("DISPLAY", ":987", 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  Ports ports;
+  const auto checks = run_doctor({.consider = [](std::uint32_t) { return false; }, .port = ports.free(),
+                                  .steam_root = std::string("/nonexistent")});
+  testing::TempDir folder;
+  folder.write("game.qvmem", "an image; the app reads it only when a page asks");
+  const std::string quorvane = std::string(QUORVANE_BINARY_DIR) + "/quorvane";
+  BackgroundProcess app({quorvane, "--image", (folder.path() / "game.qvmem").string()});
+  const auto first_line = app.first_line();
+  app.kill();
+  if (display) ::setenv("DISPLAY", display->c_str(), 1);
+  else ::unsetenv("DISPLAY");
+  if (wayland) ::setenv("WAYLAND_DISPLAY", wayland->c_str(), 1);
+
+  const auto& window = line(checks, "window");
+  EXPECT_FALSE(window.ok) << window.detail;
+  EXPECT_NE(window.detail.find("The display :987 (DISPLAY) cannot be opened"), std::string::npos) << window.detail;
+  EXPECT_FALSE(window.fix.empty());
+  EXPECT_FALSE(window.read_needs);
+  EXPECT_EQ(first_line.rfind("http://127.0.0.1:", 0), 0u) << "the app's first line: " << first_line;
 }
 
 // A game of another user: run the checks as "nobody" against a stand-in of this (root) user.

@@ -1,5 +1,7 @@
 // The real program on real images: reads kept with --record-history, and the history command line.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -139,23 +141,120 @@ TEST_F(HistoryCli, TwoRecordedReadsOfAChangingImageGiveExactlyTheirChanges) {
   EXPECT_EQ(again.err, "There is no read " + std::to_string(from) + " in the history.\n");
 }
 
-TEST_F(HistoryCli, ReadsGoOnWhenTheHistoryIsDamaged) {
+TEST_F(HistoryCli, ADamagedHistoryIsMovedAsideAndTheReadKeptInANewOne) {
   ASSERT_EQ(read("before.qvmem", true).status, 0);
   const auto file = data.path() / "history.sqlite";
   std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
-  const auto kept = bytes_of(file);
+  const auto damaged = bytes_of(file);
 
   const auto result = read("after.qvmem", true);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind(R"({"players":[{)", 0), 0u);
-  EXPECT_NE(result.err.find("History is off: the history database " + file.string() + " is damaged"), std::string::npos)
+  EXPECT_NE(result.err.find("The history database " + file.string() + " is damaged (SQLite's integrity check failed): it "
+                            "was moved aside to " + (data.path() / "history-damaged-").string()),
+            std::string::npos)
       << result.err;
-  EXPECT_EQ(bytes_of(file), kept);
+  EXPECT_EQ(result.err.find("delete"), std::string::npos) << result.err;
+  std::size_t aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+    if (entry.path().filename().string().starts_with("history-damaged-")) {
+      ++aside;
+      EXPECT_EQ(bytes_of(entry.path()), damaged);
+    }
+  }
+  EXPECT_EQ(aside, 1u);
 
-  const auto list = history({});
-  EXPECT_EQ(list.status, 1);
-  EXPECT_EQ(list.err.rfind("History is off:", 0), 0u) << list.err;
+  const auto list = history({"--json"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(nlohmann::json::parse(list.out).size(), 1u);
+}
+
+// Looking at the history never makes one, nor changes the file that is there.
+TEST_F(HistoryCli, ViewingNeverCreatesOrChangesTheFile) {
+  const auto folder = data.path() / "not yet";
+  ::setenv("QUORVANE_DATA_DIR", folder.c_str(), 1);
+  EXPECT_EQ(history({"player", "1"}).out, "No stored read holds player 1.\n");
+  EXPECT_EQ(history({"--json"}).out, "[]\n");
+  EXPECT_EQ(history({"forget", "3"}).err, "There is no read 3 in the history.\n");
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  ::setenv("QUORVANE_DATA_DIR", data.path().c_str(), 1);
+  ASSERT_EQ(read("before.qvmem", true).status, 0);
+  const auto file = data.path() / "history.sqlite";
+  const auto kept = bytes_of(file);
+  for (const auto& args : {std::vector<std::string>{}, {"--json"}, {"player", "1"}, {"diff", "1", "1"}}) {
+    EXPECT_EQ(history(args).status, 0);
+    EXPECT_EQ(bytes_of(file), kept);
+  }
+}
+
+// A history this user cannot write: the read succeeds and says so; viewing works.
+TEST_F(HistoryCli, AReadOnlyHistoryIsSaidAndTheReadSucceeds) {
+  ASSERT_EQ(read("before.qvmem", true).status, 0);
+  const auto file = data.path() / "history.sqlite";
+  // Root writes anything: as root, the program runs as nobody (the folders made readable to it).
+  const bool root = ::geteuid() == 0;
+  std::vector<std::string> as_user;
+  if (root) as_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  for (const auto& folder : {dir->path(), data.path()}) {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+  }
+  if (!root) {
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    std::filesystem::permissions(data.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  }
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), kQuorvane);
+    args.insert(args.begin(), as_user.begin(), as_user.end());
+    return testing::run_program(args);
+  };
+  const auto kept = bytes_of(file);
+
+  const auto result = run({"read", "--image", (dir->path() / "after.qvmem").string(), "--record-history"});
+  std::filesystem::permissions(data.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind(R"({"players":[{)", 0), 0u);
+  EXPECT_NE(result.err.find("The history is read-only: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("; this read was not kept."), std::string::npos) << result.err;
+
+  const auto list = run({"history", "--json"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(nlohmann::json::parse(list.out).size(), 1u);
+  const auto doctor = run({"doctor", "--json"});
+  bool reported = false;
+  const auto checks = nlohmann::json::parse(doctor.out);
+  for (const auto& check : checks["checks"]) {
+    if (check["id"] != "history") continue;
+    reported = true;
+    EXPECT_FALSE(check["ok"].get<bool>());
+    EXPECT_EQ(check["detail"].get<std::string>().rfind("The history is read-only: ", 0), 0u) << check["detail"];
+  }
+  EXPECT_TRUE(reported) << doctor.out << doctor.err;
   EXPECT_EQ(bytes_of(file), kept);
+}
+
+// Another process holds the history's write lock: the read succeeds and says it was not kept;
+// viewing does not wait.
+TEST_F(HistoryCli, ALockedHistoryIsSaidAndTheReadSucceeds) {
+  ASSERT_EQ(read("before.qvmem", true).status, 0);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open((data.path() / "history.sqlite").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
+  ::setenv("QUORVANE_HISTORY_WAIT_MS", "200", 1);
+  const auto result = read("after.qvmem", true);
+  const auto list = history({"--json"});
+  ::unsetenv("QUORVANE_HISTORY_WAIT_MS");
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind(R"({"players":[{)", 0), 0u);
+  EXPECT_NE(result.err.find("Another Quorvane is saving; this read was not kept"), std::string::npos) << result.err;
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(nlohmann::json::parse(list.out).size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // quorvane read as a user runs it: a real child process over a real image file.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "support/player_array.hpp"
 #include "support/recording_emitter.hpp"
 #include "support/subprocess.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quorvane::cli {
 namespace {
@@ -137,6 +139,7 @@ TEST(ReadCommand, AnImageThatCannotBeUsedFailsWithItsProblemOnStandardError) {
        "magic"},
       {"too short", {'Q', 'V'}, "short"},
       {"version 2", bad_version, "version"},
+      {"no regions", fixtures::image_bytes({}), "holds no memory regions"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,15 +164,67 @@ TEST(ReadCommand, AnImageThatCannotBeUsedFailsWithItsProblemOnStandardError) {
   EXPECT_EQ(missing.out, "");
 }
 
-TEST(ReadCommand, UnknownArgumentsAreAUsageError) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"}, {"--image"}, {"--image="}}) {
-    std::vector<std::string> argv{kQuorvane, "read"};
-    argv.insert(argv.end(), args.begin(), args.end());
+// Every word the command line does not know is refused in one line that names it, with exit 2.
+TEST(CommandLine, WrongWordsAreOneLineUsageErrorsThatNameThem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"read", "--bogus"}, "quorvane read: unknown option “--bogus” (see “quorvane help read”)"},
+      {{"read", "--image"}, "quorvane read: --image needs a file (see “quorvane help read”)"},
+      {{"read", "--image="}, "quorvane read: --image needs a file (see “quorvane help read”)"},
+      {{"--version", "extra"}, "quorvane: unexpected argument “extra” after “--version” (see “quorvane --help”)"},
+      {{"--bogus"}, "quorvane: unknown option “--bogus” (see “quorvane --help”)"},
+      {{"bogus"}, "quorvane: unknown command “bogus” (see “quorvane --help”)"},
+      {{"history", "--top", "5"}, "quorvane history: --top goes with “history diff A B” (see “quorvane help history”)"},
+      {{"history", "player", "4294967296"},
+       "quorvane history: “4294967296” is not a player's uid (a whole number from 0 to 4294967295) (see “quorvane help history”)"},
+      {{"history", "forget", "x1"},
+       "quorvane history: “x1” is not a read id (the numbers “quorvane history” lists) (see “quorvane help history”)"},
+      {{"history", "--verbose"}, "quorvane history: unknown option “--verbose” (see “quorvane help history”)"},
+      {{"serve", "--port", "65536"}, "quorvane serve: --port takes a number from 0 to 65535, not “65536” (see “quorvane help serve”)"},
+      {{"dump", "--pid", "-1", "-o", "x"}, "quorvane dump: “-1” is not a process id (see “quorvane help dump”)"},
+      {{"help", "bogus"}, "quorvane help: there is no command “bogus” (see “quorvane help help”)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{kQuorvane};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
     const auto run = testing::run_program(argv);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("usage: quorvane read [--image FILE] [--events]"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, std::string(c.says) + "\n");
     EXPECT_EQ(run.out, "");
   }
+}
+
+TEST(CommandLine, HelpListsTheCommandsAndEachCommandsOptions) {
+  for (const char* flag : {"--help", "-h", "help"}) {
+    const auto run = testing::run_program({kQuorvane, flag});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* word : {"read", "serve", "status", "detect", "dump", "update", "history", "doctor", "Exit status"}) {
+      EXPECT_NE(run.out.find(word), std::string::npos) << flag << ": " << word;
+    }
+  }
+  for (const auto& argv : {std::vector<std::string>{kQuorvane, "help", "read"}, {kQuorvane, "read", "--help"}, {kQuorvane, "read", "-h"}}) {
+    const auto run = testing::run_program(argv);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("usage: quorvane read [--image FILE] [--events] [--record-history]\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--record-history   keep a read of an image"), std::string::npos) << run.out;
+  }
+}
+
+// A read id of the full range is an id: the history answers that it has no such read, exit 1.
+TEST(CommandLine, NumbersAreAcceptedInTheirFullRange) {
+  const testing::TempDir data;
+  ::setenv("QUORVANE_DATA_DIR", data.path().c_str(), 1);
+  const auto forget = testing::run_program({kQuorvane, "history", "forget", "9223372036854775807"});
+  const auto player = testing::run_program({kQuorvane, "history", "player", "4294967295"});
+  ::unsetenv("QUORVANE_DATA_DIR");
+  EXPECT_EQ(forget.status, 1);
+  EXPECT_EQ(forget.err, "There is no read 9223372036854775807 in the history.\n");
+  EXPECT_EQ(player.status, 0) << player.err;
+  EXPECT_EQ(player.out, "No stored read holds player 4294967295.\n");
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ struct HistoryTest : ::testing::Test {
     EXPECT_TRUE(info->has_value());
     return **info;
   }
+  // A fresh history of two reads, then spoilt.
+  void spoiled_history(void (*spoil)(const std::filesystem::path&)) {
+    std::filesystem::remove_all(file.parent_path());
+    {
+      auto store = open();
+      save(store, make_read(3000, 1), 1);
+      save(store, develop(make_read(3000, 1), 3, 2026), 2);
+    }
+    spoil(file);
+  }
   void expect_rebuilds(const Store& store, std::int64_t id, const std::vector<reader::PlayerRecord>& players) {
     const auto rebuilt = store.rebuild(id);
     ASSERT_TRUE(rebuilt.has_value()) << rebuilt.error();
@@ -245,16 +255,13 @@ std::string file_bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST_F(HistoryTest, DamagedForeignOrNewerDatabaseIsLeftUntouchedAndHistoryIsOff) {
+TEST_F(HistoryTest, ForeignOrNewerDatabaseIsLeftUntouchedAndHistoryIsOff) {
   struct Case {
     const char* what;
     void (*spoil)(const std::filesystem::path&);
     const char* says;
   };
   const Case cases[] = {
-      {"cut off in the middle",
-       [](const std::filesystem::path& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2); },
-       "is damaged"},
       {"from a newer schema", [](const std::filesystem::path& f) { run_sql(f, "PRAGMA user_version = 9"); },
        "newer version of Quorvane (schema 9)"},
       {"another program's database",
@@ -263,25 +270,17 @@ TEST_F(HistoryTest, DamagedForeignOrNewerDatabaseIsLeftUntouchedAndHistoryIsOff)
          run_sql(f, "CREATE TABLE notes(text)");
        },
        "not a Quorvane history file"},
-      {"not a database at all",
-       [](const std::filesystem::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(8192, 'x'); },
-       "is damaged"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(file.parent_path());
-    {
-      auto store = open();
-      save(store, make_read(3000, 1), 1);
-      save(store, develop(make_read(3000, 1), 3, 2026), 2);
-    }
-    c.spoil(file);
+    spoiled_history(c.spoil);
     const auto before = file_bytes(file);
     const auto store = Store::open(file);
     ASSERT_FALSE(store.has_value());
     EXPECT_EQ(store.error().rfind("History is off: the history database ", 0), 0u) << store.error();
     EXPECT_NE(store.error().find(c.says), std::string::npos) << store.error();
     EXPECT_NE(store.error().find("Reads go on as usual."), std::string::npos) << store.error();
+    EXPECT_EQ(store.error().find("delete"), std::string::npos) << store.error();
     EXPECT_EQ(file_bytes(file), before) << "the file must not be written";
     // The health check looks without touching and says the same.
     const auto check = check_database(file);
@@ -289,6 +288,156 @@ TEST_F(HistoryTest, DamagedForeignOrNewerDatabaseIsLeftUntouchedAndHistoryIsOff)
     EXPECT_EQ(check.error(), store.error());
     EXPECT_EQ(file_bytes(file), before);
   }
+}
+
+// Only what SQLite itself finds damaged is set aside, whole, under a dated name; a new history starts.
+TEST_F(HistoryTest, DamagedDatabaseIsMovedAsideWholeAndANewHistoryStarts) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const std::filesystem::path&);
+  };
+  const Case cases[] = {
+      {"cut off in the middle",
+       [](const std::filesystem::path& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2); }},
+      {"not a database at all",
+       [](const std::filesystem::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(8192, 'x'); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spoiled_history(c.spoil);
+    const auto damaged = file_bytes(file);
+    // Looking leaves it where it is and says what the next read will do.
+    const auto check = check_database(file);
+    ASSERT_FALSE(check.has_value());
+    EXPECT_NE(check.error().find("is damaged (SQLite's integrity check failed)"), std::string::npos) << check.error();
+    EXPECT_EQ(check.error().find("delete "), std::string::npos) << check.error();
+    EXPECT_EQ(file_bytes(file), damaged);
+
+    auto store = Store::open(file);
+    ASSERT_TRUE(store.has_value()) << store.error();
+    ASSERT_TRUE(store->notice().has_value());
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+      if (entry.path().filename().string().starts_with("history-damaged-")) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].extension(), ".sqlite");
+    EXPECT_EQ(file_bytes(aside[0]), damaged) << "moved, not written";
+    EXPECT_EQ(*store->notice(), "The history database " + file.string() +
+                                    " is damaged (SQLite's integrity check failed): it was moved aside to " +
+                                    aside[0].string() + " and a new history started.");
+    const auto kept = save(*store, make_read(100, 2), 3);
+    EXPECT_EQ(store->list()->size(), 1u);
+    expect_rebuilds(*store, kept.id, make_read(100, 2));
+  }
+}
+
+// A process stopped while SQLite copied its committed log back into the file leaves the file
+// shorter than its header says, with the log beside it: SQLite's recovery brings back every read.
+TEST_F(HistoryTest, AnInterruptedCheckpointLosesNoRead) {
+  const auto first = make_read(3000, 5);
+  const auto second = develop(first, 7, 2027);
+  {
+    auto store = open();
+    save(store, first, 1);
+  }
+  const auto copy = dir.path() / "stopped" / "history.sqlite";
+  std::filesystem::create_directories(copy.parent_path());
+  {
+    auto store = open();
+    save(store, second, 2);
+    // The committed read is in the log only (far below the size that starts a checkpoint): the
+    // files as they are now are what a process stopped at this moment leaves.
+    ASSERT_TRUE(std::filesystem::exists(file.string() + "-wal"));
+    std::filesystem::copy_file(file, copy);
+    std::filesystem::copy_file(file.string() + "-wal", copy.string() + "-wal");
+  }
+  // The checkpoint had written page 1 (the new page count) and stopped before the file grew.
+  {
+    std::fstream header(copy, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char bytes[100];
+    header.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    const std::uint32_t pages = (std::uint32_t{bytes[16]} << 8 | bytes[17]);
+    const auto claimed = static_cast<std::uint32_t>(std::filesystem::file_size(copy) / pages + 40);
+    for (int i = 0; i < 4; ++i) {
+      bytes[28 + i] = static_cast<unsigned char>(claimed >> (24 - 8 * i));
+      bytes[92 + i] = bytes[24 + i];  // the count is valid for this change counter
+    }
+    header.seekp(0);
+    header.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  for (const auto access : {Access::view, Access::keep}) {
+    SCOPED_TRACE(access == Access::view ? "viewed" : "opened to keep a read");
+    auto store = Store::open(copy, access);
+    ASSERT_TRUE(store.has_value()) << store.error();
+    EXPECT_FALSE(store->notice().has_value());
+    ASSERT_EQ(store->list()->size(), 2u);
+    expect_rebuilds(*store, 1, first);
+    expect_rebuilds(*store, 2, second);
+  }
+  auto store = Store::open(copy);
+  ASSERT_TRUE(store.has_value()) << store.error();
+  save(*store, develop(second, 11, 2028), 3);
+  EXPECT_EQ(store->list()->size(), 3u);
+}
+
+// The game renumbers its array as players come and go; that is no change in a player.
+TEST_F(HistoryTest, RenumberedReadStoresOnlyThePlayersThatChanged) {
+  const auto pages = [&] { return count_rows(file, "PRAGMA page_count"); };
+  auto first = make_read(20000, 9);
+  for (std::size_t i = 0; i < first.size(); ++i) first[i].index = static_cast<std::uint32_t>(i);
+  {
+    auto store = open();
+    save(store, make_read(1, 1, 10'000'000), 0);  // the schema's own pages, apart from the reads
+  }
+  const auto empty = pages();
+  std::int64_t a = 0;
+  {
+    auto store = open();
+    a = save(store, first, 1).id;
+  }
+  const auto after_first = pages();
+  // 50 leave from the front, 50 arrive, every 50th develops, and the array is numbered afresh.
+  auto second = develop(std::vector(first.begin() + 50, first.end()), 50, 2026);
+  const auto arrivals = make_read(50, 12, 5'000'000);
+  second.insert(second.end(), arrivals.begin(), arrivals.end());
+  for (std::size_t i = 0; i < second.size(); ++i) second[i].index = static_cast<std::uint32_t>(i);
+  {
+    auto store = open();
+    const auto b = save(store, second, 2);
+    EXPECT_EQ(b.save_key, a);
+    expect_rebuilds(store, b.id, second);
+    expect_rebuilds(store, a, first);
+    EXPECT_EQ(store.diff(a, b.id)->changed.size(), 399u) << "every 50th of the 19,950 who stayed";
+  }
+  const auto growth = pages() - after_first;
+  EXPECT_LT(growth * 10, after_first - empty) << "the second read grew the file by " << growth << " pages, the first by "
+                                              << after_first - empty;
+}
+
+// A file of the first schema, as earlier versions wrote it, is viewed as it is and brought forward
+// by the next save.
+TEST_F(HistoryTest, AFileOfTheFirstSchemaOpensAndTakesNewReads) {
+  const auto first = make_read(500, 6);
+  {
+    auto store = open();
+    save(store, first, 1);
+  }
+  run_sql(file, "ALTER TABLE reads DROP COLUMN moved; PRAGMA user_version = 1");
+  {
+    const auto viewed = Store::open(file, Access::view);
+    ASSERT_TRUE(viewed.has_value()) << viewed.error();
+    expect_rebuilds(*viewed, 1, first);
+  }
+  EXPECT_EQ(count_rows(file, "PRAGMA user_version"), 1) << "viewing migrates nothing";
+  auto renumbered = develop(first, 10, 2026);
+  std::reverse(renumbered.begin(), renumbered.end());
+  for (std::size_t i = 0; i < renumbered.size(); ++i) renumbered[i].index = static_cast<std::uint32_t>(i);
+  auto store = open();
+  save(store, renumbered, 2);
+  EXPECT_EQ(count_rows(file, "PRAGMA user_version"), kSchemaVersion);
+  expect_rebuilds(store, 1, first);
+  expect_rebuilds(store, 2, renumbered);
 }
 
 TEST_F(HistoryTest, HealthCheckReadsWithoutCreatingOrWriting) {

@@ -1,7 +1,14 @@
 #include "reader/image_dump.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +125,63 @@ TEST(DumpImage, AnUnwritableFileIsAFailureThatNamesIt) {
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().find(path.string()), std::string::npos) << result.error();
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// What is at the output path is never removed or changed by a dump that fails: a directory, a
+// device node, an earlier image. Nothing is left beside it either.
+TEST(DumpImage, AFailedDumpLeavesWhatWasAtItsPathAsItWas) {
+  FakeMemory memory;
+  fill(memory.add_region(0x10000, 4 * kMiB), 5);
+  TempDir dir;
+
+  const auto folder = dir.path() / "captures";
+  std::filesystem::create_directories(folder / "inside");
+  const auto into_folder = dump_image(memory, folder);
+  ASSERT_FALSE(into_folder);
+  EXPECT_NE(into_folder.error().find(folder.string() + " is a directory; give a file name"), std::string::npos)
+      << into_folder.error();
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
+
+  if (::geteuid() == 0) {
+    const auto node = dir.path() / "full";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 7)), 0);
+    const auto onto_device = dump_image(memory, node);
+    ASSERT_FALSE(onto_device);
+    EXPECT_NE(onto_device.error().find(node.string() + " is not a regular file; give a file name"), std::string::npos)
+        << onto_device.error();
+    struct stat info {};
+    ASSERT_EQ(::stat(node.c_str(), &info), 0) << "the device node is still there";
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(info.st_rdev, ::makedev(1, 7));
+  }
+
+  // An earlier image, and a dump that fails half-way through writing (the file size limit).
+  const auto image = dir.path() / "game.qvmem";
+  std::ofstream(image, std::ios::binary) << "the earlier image";
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = kMiB;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto over = dump_image(memory, image);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(over);
+  EXPECT_NE(over.error().find(image.string()), std::string::npos) << over.error();
+  const auto kept = file_bytes(image);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the earlier image");
+
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected{"captures", "game.qvmem"};
+  if (::geteuid() == 0) expected.insert(expected.begin() + 1, "full");
+  EXPECT_EQ(left, expected) << "no partial file stays beside them";
+
+  // And a dump that succeeds replaces the earlier image whole.
+  ASSERT_TRUE(dump_image(memory, image));
+  EXPECT_GT(std::filesystem::file_size(image), 4 * kMiB);
 }
 
 }  // namespace

@@ -2,6 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -220,7 +231,34 @@ TEST(OpenImage, ReportsFilesThatCannotBeOpened) {
   const auto directory = open_image(std::filesystem::temp_directory_path());
   ASSERT_FALSE(directory.has_value());
   EXPECT_NE(directory.error().find("not a regular file"), std::string::npos) << directory.error();
+#ifndef _WIN32
+  const auto device = open_image("/dev/zero");
+  ASSERT_FALSE(device.has_value());
+  EXPECT_NE(device.error().find("it is a device, not a regular file"), std::string::npos) << device.error();
+#endif
 }
+
+#ifndef _WIN32
+// Opening a FIFO for reading waits for a writer: it is refused before that.
+TEST(OpenImage, AFifoIsRefusedAtOnce) {
+  const auto fifo = std::filesystem::temp_directory_path() / ("quorvane-fifo-" + std::to_string(::getpid()) + ".qvmem");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The thread hands back only the failure text: the image itself never leaves it.
+  auto opening = std::async(std::launch::async, [&]() -> std::optional<std::string> {
+    auto opened = open_image(fifo);
+    if (opened) return std::nullopt;
+    return opened.error();
+  });
+  if (opening.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "open_image waited on the FIFO";
+    ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the waiting open go
+  }
+  const auto failure = opening.get();
+  std::filesystem::remove(fifo);
+  ASSERT_TRUE(failure.has_value()) << "a FIFO opened as an image";
+  EXPECT_NE(failure->find("it is a FIFO (named pipe), not a regular file"), std::string::npos) << *failure;
+}
+#endif
 
 TEST(OpenImage, AnImageWithoutRegionsReadsNothing) {
   auto bytes = valid_image();

@@ -12,7 +12,7 @@ import {
 } from "../data/player.ts";
 import { playerBestPosition } from "../data/positions.ts";
 import { sortPlayers } from "../data/sort.ts";
-import { visiblePlayers } from "../data/store.ts";
+import { visiblePlayers } from "../state/store.ts";
 import { extraColumn, tableColumns } from "../data/columns.ts";
 import { csvDocument } from "../data/csv.ts";
 import { playerColumns } from "./tableColumns.ts";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { QuorvaneBridge } from "../bridge.ts";
+import type { QuorvaneBridge } from "../transport/bridge.ts";
 import { defaultPair, diffReads, type ChangedPlayer, type HistoryRead, progressRows, sortProgress } from "./history.ts";
 
 const read = (id: number, saveKey: number): HistoryRead => ({ id, takenAt: id * 1000, saveKey, year: 2026, count: 10 });

@@ -1,6 +1,6 @@
 // The back end's development history: the stored reads, the changes between two of them and one
 // player's series. Calls go through the bridge; the rest are pure functions the views use.
-import type { QuorvaneBridge } from "../bridge.ts";
+import type { QuorvaneBridge } from "../transport/bridge.ts";
 
 export interface HistoryRead {
   id: number;

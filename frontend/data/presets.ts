@@ -1,6 +1,7 @@
 // Named filter presets kept in the web view's local storage. Storage that cannot be read reads as
 // no presets; storage that refuses a write loses that write silently.
 import { defaultFilters, type FilterState } from "./filters.ts";
+import { browserStorage, type StorageLookup } from "./userData.ts";
 
 export interface FilterPreset {
   id: string;
@@ -11,15 +12,8 @@ export interface FilterPreset {
 
 export const presetStorageKey = "quorvane.filterPresets";
 
-// Local storage as far as presets use it; a test can hand in its own.
-export type PresetStorage = Pick<Storage, "getItem" | "setItem">;
-
-function defaultStorage(): PresetStorage | undefined {
-  return globalThis.localStorage;
-}
-
 export function loadPresets(
-  storage: () => PresetStorage | undefined = defaultStorage,
+  storage: StorageLookup = browserStorage,
 ): FilterPreset[] {
   try {
     const text = storage()?.getItem(presetStorageKey);
@@ -31,7 +25,7 @@ export function loadPresets(
   }
 }
 
-function writePresets(presets: FilterPreset[], storage: () => PresetStorage | undefined): void {
+function writePresets(presets: FilterPreset[], storage: StorageLookup): void {
   try {
     storage()?.setItem(presetStorageKey, JSON.stringify(presets));
   } catch {
@@ -43,7 +37,7 @@ function writePresets(presets: FilterPreset[], storage: () => PresetStorage | un
 export function savePreset(
   name: string,
   filters: FilterState,
-  storage: () => PresetStorage | undefined = defaultStorage,
+  storage: StorageLookup = browserStorage,
 ): FilterPreset {
   const savedAt = Date.now();
   const preset: FilterPreset = {
@@ -59,7 +53,7 @@ export function savePreset(
 
 export function deletePreset(
   name: string,
-  storage: () => PresetStorage | undefined = defaultStorage,
+  storage: StorageLookup = browserStorage,
 ): void {
   writePresets(
     loadPresets(storage).filter((entry) => entry?.name !== name),
@@ -87,7 +81,7 @@ export function examplePresets(savedAt: number = Date.now()): FilterPreset[] {
 }
 
 export function seedExamplePresets(
-  storage: () => PresetStorage | undefined = defaultStorage,
+  storage: StorageLookup = browserStorage,
 ): void {
   try {
     if (storage()?.getItem(presetStorageKey) !== null) return;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { loadShortlist, saveShortlist, shortlistStorageKey } from "./shortlist.ts";
-import { createAppStore, visiblePlayers } from "./store.ts";
+import { createAppStore, visiblePlayers } from "../state/store.ts";
 import { MemoryStorage, ScriptedBridge, wireRecords } from "./test-support.ts";
 import { defaultFilters } from "./filters.ts";
 

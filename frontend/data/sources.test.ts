@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { LiveReader } from "./live.ts";
+import { LiveReader } from "../state/live.ts";
 import {
   hiddenAttributeNames,
   isAttributeRange,

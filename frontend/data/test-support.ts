@@ -1,5 +1,5 @@
 // Hand-built wire records and a scripted stand-in for the back end, shared by the data tests.
-import type { QuorvaneBridge, Unlisten } from "../bridge.ts";
+import type { QuorvaneBridge, Unlisten } from "../transport/bridge.ts";
 import { visibleAttributeNames, type PlayerRecord } from "./player.ts";
 
 // A record as the back end sends it: attrs carry the 45 names the game stores (no Eccentricity,

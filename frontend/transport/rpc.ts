@@ -1,6 +1,6 @@
 // The part of the bridge both transports share: numbered invokes waiting for their answer, and
 // event handlers by name. A transport only moves the messages.
-import type { QuorvaneBridge, Unlisten } from "../bridge";
+import type { QuorvaneBridge, Unlisten } from "./bridge";
 
 export interface InvokeMessage {
   type: "invoke";

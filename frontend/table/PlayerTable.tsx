@@ -1,0 +1,248 @@
+// The player list: every visible player sorted by the chosen column, drawn a screenful at a
+// time so that tens of thousands of rows scroll smoothly, next to the filter panel.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import type { Player } from "../data/player.ts";
+import { sortPlayers } from "../data/sort.ts";
+import { visiblePlayers } from "../state/store.ts";
+import { BestXiPanel } from "./BestXiPanel.tsx";
+import { FilterPanel } from "../filters/FilterPanel.tsx";
+import type { ColumnDef } from "../data/columns.ts";
+import { bandColour } from "../data/display.ts";
+import type { ColumnKey } from "../data/playerColumns.ts";
+import { publishTableSort, useTableColumns } from "./tableView.ts";
+import { RowTools, TableTools } from "./TableTools.tsx";
+import styles from "./PlayerTable.module.css";
+import { headerText, initialSort, nextSort, type TableSort } from "../common/tableSort.ts";
+import { useAppStore } from "../state/useAppStore.ts";
+import { virtualRange } from "../common/virtualRange.ts";
+
+export const rowHeight = 40;
+
+const columnWidths: Record<ColumnKey, string | undefined> = {
+  name: undefined,
+  age: "52px",
+  positions: "140px",
+  foot: "52px",
+  value: "88px",
+  wage: "76px",
+  contract: "92px",
+  best: "132px",
+  status: "76px",
+};
+
+// Added columns draw their values in the value band's colour.
+function bandStyle(column: ColumnDef, player: Player) {
+  const band = column.band?.(player);
+  return band ? { color: bandColour[band] } : undefined;
+}
+
+export function averageAge(players: readonly Player[]): string {
+  if (players.length === 0) return "0";
+  let sum = 0;
+  for (const player of players) sum += player.age;
+  return (Math.round((sum / players.length) * 10) / 10).toFixed(1);
+}
+
+// Added columns hold numbers up to four digits; the two tool columns a tick and a star.
+const addedWidth = 72;
+const toolWidth = 30;
+
+function widthOf(column: ColumnDef): string | undefined {
+  return column.key in columnWidths ? columnWidths[column.key as ColumnKey] : `${addedWidth}px`;
+}
+
+// Past the nine defaults the table grows wider than the card and scrolls sideways.
+function tableWidth(columns: readonly ColumnDef[]): string | undefined {
+  const added = columns.filter((column) => !(column.key in columnWidths)).length;
+  return added === 0 ? undefined : `${860 + added * addedWidth}px`;
+}
+
+function ColumnWidths({ columns }: { columns: readonly ColumnDef[] }) {
+  return (
+    <colgroup>
+      <col style={{ width: toolWidth }} />
+      <col style={{ width: toolWidth }} />
+      {columns.map((column) => (
+        <col key={column.key} style={{ width: widthOf(column) }} />
+      ))}
+    </colgroup>
+  );
+}
+
+function Summary({ onBestXi }: { onBestXi: () => void }) {
+  const players = useAppStore((state) => state.players);
+  const average = useMemo(() => averageAge(players), [players]);
+  return (
+    <div className={styles.summary}>
+      <span className={styles.count}>{players.length} players</span>
+      <span className={styles.average}>Avg age {average}</span>
+      <button type="button" className={styles.summaryAction} onClick={onBestXi}>
+        Best XI
+      </button>
+      <TableTools />
+    </div>
+  );
+}
+
+interface HeaderRowProps {
+  columns: readonly ColumnDef[];
+  sort: TableSort;
+  onSort: (key: string) => void;
+}
+
+function HeaderRow({ columns, sort, onSort }: HeaderRowProps) {
+  return (
+    <table className={styles.headTable} style={{ width: tableWidth(columns) }} aria-hidden="true">
+      <ColumnWidths columns={columns} />
+      <thead className={styles.head}>
+        <tr>
+          <th />
+          <th />
+          {columns.map((column) => (
+            <th
+              key={column.key}
+              className={column.numeric ? styles.numeric : undefined}
+              title={column.label}
+            >
+              {column.sortable ? (
+                <button
+                  type="button"
+                  className={`${styles.sortButton} ${column.key === sort.key ? styles.sorted : ""}`}
+                  onClick={() => onSort(column.key)}
+                >
+                  {headerText(column.label, column.key, sort)}
+                </button>
+              ) : (
+                column.label
+              )}
+            </th>
+          ))}
+        </tr>
+      </thead>
+    </table>
+  );
+}
+
+// Scroll offset and viewport height of the list area.
+function useViewport(list: React.RefObject<HTMLDivElement | null>) {
+  // Until the list is laid out, assume a window's height of rows: an unmeasured viewport would
+  // put every row in range, and drawing 70,000 rows once costs more than the whole read.
+  const [viewport, setViewport] = useState(() => ({ offset: 0, height: window.innerHeight }));
+  useLayoutEffect(() => {
+    const element = list.current;
+    if (!element) return;
+    const read = () =>
+      setViewport((old) =>
+        old.offset === element.scrollTop && old.height === element.clientHeight
+          ? old
+          : { offset: element.scrollTop, height: element.clientHeight },
+      );
+    read();
+    element.addEventListener("scroll", read, { passive: true });
+    // Absent outside browsers (jsdom); the scroll listener still keeps the range right there.
+    const observer =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver(() =>
+            setViewport((old) =>
+              old.height === element.clientHeight ? old : { ...old, height: element.clientHeight },
+            ),
+          );
+    observer?.observe(element);
+    return () => {
+      element.removeEventListener("scroll", read);
+      observer?.disconnect();
+    };
+  }, [list]);
+  return viewport;
+}
+
+export function PlayerTable() {
+  const visible = useAppStore(visiblePlayers);
+  const select = useAppStore((state) => state.select);
+  const setView = useAppStore((state) => state.setView);
+
+  const [sort, setSort] = useState<TableSort>(initialSort);
+  const [collapsed, setCollapsed] = useState(false);
+  const [bestXiOpen, setBestXiOpen] = useState(false);
+  const columns = useTableColumns();
+  useEffect(() => publishTableSort(sort), [sort]);
+  const sorted = useMemo(() => {
+    const column = columns.find((c) => c.key === sort.key) ?? columns[0]!;
+    return sortPlayers(visible, column.sortVal, sort.direction);
+  }, [visible, columns, sort]);
+
+  const list = useRef<HTMLDivElement>(null);
+  const viewport = useViewport(list);
+  const range = virtualRange(viewport.offset, rowHeight, viewport.height, sorted.length);
+  const rows = sorted.slice(range.startIndex, range.endIndex);
+
+  const open = (player: Player) => {
+    select(player.uid);
+    setView("player");
+  };
+  const onRowKey = (event: KeyboardEvent, player: Player) => {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      open(player);
+    }
+  };
+
+  return (
+    <div className={styles.layout}>
+      <FilterPanel collapsed={collapsed} onToggleCollapsed={() => setCollapsed((c) => !c)} />
+      <section className={styles.card} aria-label="Players">
+        <Summary onBestXi={() => setBestXiOpen(true)} />
+        <div className={styles.sideways}>
+          <div className={styles.wide} style={{ width: tableWidth(columns) }}>
+            <HeaderRow
+              columns={columns}
+              sort={sort}
+              onSort={(key) => setSort((current) => nextSort(current, key))}
+            />
+            <div ref={list} className={styles.list} role="region" aria-label="player list">
+              <div className={styles.spacer} style={{ height: range.totalHeight }}>
+                <table
+                  className={styles.rows}
+                  style={{ top: range.offsetTop, width: tableWidth(columns) }}
+                >
+                  <ColumnWidths columns={columns} />
+                  <tbody>
+                    {rows.map((player) => (
+                      <tr
+                        key={player.uid}
+                        className={styles.row}
+                        role="button"
+                        tabIndex={0}
+                        aria-label={`Open dossier for ${player.name}`}
+                        onClick={() => open(player)}
+                        onKeyDown={(event) => onRowKey(event, player)}
+                      >
+                        <RowTools player={player} />
+                        {columns.map((column) => (
+                          <td
+                            key={column.key}
+                            className={[
+                              column.numeric ? styles.numeric : "",
+                              column.key === "name" ? styles.name : "",
+                              column.key === "foot" || column.key === "status" ? styles.muted : "",
+                            ].join(" ")}
+                            style={bandStyle(column, player)}
+                          >
+                            {column.cell(player)}
+                          </td>
+                        ))}
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              </div>
+              {sorted.length === 0 && <p className={styles.empty}>No players match the filters.</p>}
+            </div>
+          </div>
+        </div>
+      </section>
+      {bestXiOpen && <BestXiPanel players={visible} onClose={() => setBestXiOpen(false)} />}
+    </div>
+  );
+}

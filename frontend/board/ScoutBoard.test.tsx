@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { makePlayer, type PlayerOverrides } from "../analytics/testPlayers.ts";
+import { makePlayer, type PlayerOverrides } from "../data/testPlayers.ts";
 import type { Player } from "../data/player.ts";
-import { appStore } from "../state/store.ts";
+import { appStore, sampleSource } from "../state/store.ts";
 import { ScoutBoard } from "./ScoutBoard.tsx";
 
 afterEach(cleanup);
@@ -34,7 +34,7 @@ const squad: Player[] = [
 ];
 
 beforeEach(() => {
-  appStore.setState({ players: squad, search: "", currency: "GBP", mode: "moneyball" });
+  appStore.setState({ source: sampleSource(undefined, squad), search: "", mode: "moneyball" });
 });
 
 const table = () => screen.getByRole("table", { name: "Scout board" });
@@ -190,7 +190,10 @@ describe("ScoutBoard", () => {
   it("shows value data pending and no cost figures for a player without value and wage", () => {
     act(() =>
       appStore.setState({
-        players: [...squad, player(9, "Zed Zero", { value: null, wage: null })],
+        source: sampleSource(undefined, [
+          ...squad,
+          player(9, "Zed Zero", { value: null, wage: null }),
+        ]),
       }),
     );
     render(<ScoutBoard />);
@@ -207,7 +210,11 @@ describe("ScoutBoard", () => {
   });
 
   it("shows £50k per CA point for CA 120 at £6M, and wages per week", () => {
-    act(() => appStore.setState({ players: [player(1, "Six Million", { value: 6_000_000 })] }));
+    act(() =>
+      appStore.setState({
+        source: sampleSource(undefined, [player(1, "Six Million", { value: 6_000_000 })]),
+      }),
+    );
     render(<ScoutBoard />);
     const cells = within(rowOf("Six Million"))
       .getAllByRole("cell")
@@ -220,7 +227,7 @@ describe("ScoutBoard", () => {
     const many = Array.from({ length: 20_000 }, (_, i) =>
       player(i + 1, `P${i + 1}`, { value: 1_000_000 + i * 1000 }),
     );
-    act(() => appStore.setState({ players: many }));
+    act(() => appStore.setState({ source: sampleSource(undefined, many) }));
     render(<ScoutBoard />);
     expect(bodyRows().length).toBeLessThan(60);
     expect(names()[0]).toBe("P1");

@@ -5,16 +5,15 @@ import { useCallback, useMemo, useState, type KeyboardEvent } from "react";
 import {
   boardRows,
   completeShare,
-  nextBoardSort,
   sortBoardRows,
   type BoardRow,
   type BoardSortKey,
 } from "../analytics/board.ts";
-import { RoleFitProvider } from "../analytics/roleFit.ts";
 import { formatMoney } from "../data/money.ts";
 import { playerBestPosition } from "../data/positions.ts";
-import type { SortDirection } from "../data/sort.ts";
+import { nextSort, type TableSort } from "../data/tableSort.ts";
 import { ShortlistStar } from "../common/ShortlistStar.tsx";
+import { roleFits } from "../state/store.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { badgeToneStyle, scoreStyle, wholeScore } from "./boardStyle.ts";
 import { ValueBreakdown } from "./ValueBreakdown.tsx";
@@ -117,12 +116,11 @@ function BoardRowView({
 }
 
 export function ScoutBoard() {
-  const players = useAppStore((s) => s.players);
+  const players = useAppStore((s) => s.source.players);
   const search = useAppStore((s) => s.search);
-  const currency = useAppStore((s) => s.currency);
-  // One provider for as long as the board is on screen: every score shares its role fits.
-  const [provider] = useState(() => new RoleFitProvider());
-  const [sort, setSort] = useState<{ key: BoardSortKey; direction: SortDirection }>({
+  const currency = useAppStore((s) => s.source.currency);
+  const provider = useAppStore(roleFits);
+  const [sort, setSort] = useState<TableSort<BoardSortKey>>({
     key: "score",
     direction: "desc",
   });
@@ -209,7 +207,7 @@ export function ScoutBoard() {
                     <button
                       type="button"
                       className={current ? `${styles.sort} ${styles.sorted}` : styles.sort}
-                      onClick={() => setSort((s) => nextBoardSort(s, column.key))}
+                      onClick={() => setSort((s) => nextSort(s, column.key, "desc"))}
                     >
                       {column.label}
                       {current && (sort.direction === "asc" ? " ▲" : " ▼")}

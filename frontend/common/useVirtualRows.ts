@@ -1,10 +1,10 @@
 // Long lists keep a few dozen row elements in the page whatever their length: only the rows in
 // the scrolled viewport, and a few either side, are drawn.
 import { useCallback, useLayoutEffect, useRef, useState, type UIEvent } from "react";
-import { rowHeight } from "../table/PlayerTable.tsx";
 import { virtualRange } from "./virtualRange.ts";
 
-export { rowHeight };
+// Every long list draws its rows this tall.
+export const rowHeight = 40;
 
 // Before the first layout (and in environments without one) a list is drawn as if this tall.
 const unmeasuredHeight = 800;

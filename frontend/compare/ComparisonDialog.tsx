@@ -7,16 +7,13 @@ import {
   radarValues,
   type CompareCell,
 } from "../analytics/compare.ts";
-import { RoleFitProvider } from "../analytics/roleFit.ts";
 import { bandColour, knowledgeLookup } from "../data/display.ts";
 import type { Player } from "../data/player.ts";
 import { Dialog } from "../common/Dialog.tsx";
 import { RadarChart, seriesColours } from "./RadarChart.tsx";
 import styles from "./ComparisonDialog.module.css";
+import { roleFits } from "../state/store.ts";
 import { useAppStore } from "../state/useAppStore.ts";
-
-// Role fits are the same for a player whoever asks, so comparisons share their cache.
-const compareProvider = new RoleFitProvider();
 
 export interface ComparisonDialogProps {
   // Actions shown under the title, such as the CSV export of the compared players.
@@ -38,11 +35,12 @@ function Cell({ cell }: { cell: CompareCell }) {
 export function ComparisonDialog({ actions }: ComparisonDialogProps) {
   const open = useAppStore((s) => s.compareOpen);
   const uids = useAppStore((s) => s.compareUids);
-  const players = useAppStore((s) => s.players);
+  const players = useAppStore((s) => s.source.players);
   const mode = useAppStore((s) => s.mode);
-  const currency = useAppStore((s) => s.currency);
-  const reader = useAppStore((s) => s.reader);
+  const currency = useAppStore((s) => s.source.currency);
+  const reader = useAppStore((s) => s.source.reader);
   const close = useAppStore((s) => s.closeCompare);
+  const provider = useAppStore(roleFits);
 
   const compared = useMemo(
     () =>
@@ -53,8 +51,8 @@ export function ComparisonDialog({ actions }: ComparisonDialogProps) {
   );
   const knowledge = useMemo(() => knowledgeLookup(reader), [reader]);
   const sections = useMemo(
-    () => comparisonSections(compared, { mode, currency, knowledge, provider: compareProvider }),
-    [compared, mode, currency, knowledge],
+    () => comparisonSections(compared, { mode, currency, knowledge, provider }),
+    [compared, mode, currency, knowledge, provider],
   );
   const series = useMemo(
     () =>

@@ -12,9 +12,7 @@ export interface FilterPreset {
 
 export const presetStorageKey = "quorvane.filterPresets";
 
-export function loadPresets(
-  storage: StorageLookup = browserStorage,
-): FilterPreset[] {
+export function loadPresets(storage: StorageLookup = browserStorage): FilterPreset[] {
   try {
     const text = storage()?.getItem(presetStorageKey);
     if (!text) return [];
@@ -51,10 +49,7 @@ export function savePreset(
   return preset;
 }
 
-export function deletePreset(
-  name: string,
-  storage: StorageLookup = browserStorage,
-): void {
+export function deletePreset(name: string, storage: StorageLookup = browserStorage): void {
   writePresets(
     loadPresets(storage).filter((entry) => entry?.name !== name),
     storage,
@@ -80,9 +75,7 @@ export function examplePresets(savedAt: number = Date.now()): FilterPreset[] {
   ];
 }
 
-export function seedExamplePresets(
-  storage: StorageLookup = browserStorage,
-): void {
+export function seedExamplePresets(storage: StorageLookup = browserStorage): void {
   try {
     if (storage()?.getItem(presetStorageKey) !== null) return;
   } catch {

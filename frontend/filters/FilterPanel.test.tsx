@@ -3,38 +3,30 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { activeFilterCount, defaultFilters } from "../data/filters.ts";
 import { presetStorageKey } from "../data/presets.ts";
-import { SampleReader } from "../data/sample.ts";
 import { appStore } from "../state/store.ts";
-import { PlayerTable } from "../table/PlayerTable.tsx";
-// Rendering the whole panel in jsdom takes seconds on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
+import { sample, showSample } from "../state/test-support.ts";
+import { useState } from "react";
+import { FilterPanel } from "./FilterPanel.tsx";
 
-const sample = new SampleReader().getPlayers();
 const chip = (code: string) =>
   screen.getByRole("button", { name: `${code}: click to cycle off → include → exclude` });
 
-beforeEach(() => {
-  localStorage.clear();
-  appStore.setState({
-    players: sample,
-    filters: defaultFilters(),
-    search: "",
-    view: "team",
-    mode: "scout",
-    selectedUid: null,
-    connState: "connected",
-    source: "sample",
-  });
-});
+beforeEach(showSample);
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
 
+// The panel as the player table holds it: open, collapsible.
+function Panel() {
+  const [collapsed, setCollapsed] = useState(false);
+  return <FilterPanel collapsed={collapsed} onToggleCollapsed={() => setCollapsed((c) => !c)} />;
+}
+
 describe("filter panel", () => {
   it("cycles a position chip off → include → exclude → off, with badge and Clear", () => {
-    render(<PlayerTable />);
+    render(<Panel />);
     expect(screen.getByText("18 of 18")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Clear all filters" })).toBeNull();
     fireEvent.click(chip("GK"));
@@ -42,7 +34,7 @@ describe("filter panel", () => {
     expect(appStore.getState().filters.positions.GK).toBe("include");
     const keepers = appStore
       .getState()
-      .players.filter((p) => (p.positionFamiliarity.GK ?? 0) >= 10);
+      .source.players.filter((p) => (p.positionFamiliarity.GK ?? 0) >= 10);
     expect(screen.getByText(`${keepers.length} of 18`)).toBeTruthy();
     fireEvent.keyDown(chip("GK"), { key: "Enter" });
     expect(chip("GK").textContent).toBe("−GK");
@@ -55,7 +47,7 @@ describe("filter panel", () => {
   });
 
   it("follows the search typed elsewhere without touching a filter", () => {
-    render(<PlayerTable />);
+    render(<Panel />);
     act(() => appStore.getState().setSearch(sample[0]!.name.slice(0, 6)));
     const shown = sample.filter((p) =>
       p.name.toLowerCase().includes(sample[0]!.name.slice(0, 6).toLowerCase()),
@@ -64,7 +56,7 @@ describe("filter panel", () => {
   });
 
   it("sets and removes range bounds; an emptied input removes its bound only", () => {
-    render(<PlayerTable />);
+    render(<Panel />);
     const min = screen.getByLabelText("Age minimum");
     const max = screen.getByLabelText("Age maximum");
     expect(min.getAttribute("placeholder")).toBe("15");
@@ -83,7 +75,7 @@ describe("filter panel", () => {
   });
 
   it("bounds an attribute, keeps an emptied entry, and × removes it", () => {
-    render(<PlayerTable />);
+    render(<Panel />);
     fireEvent.change(screen.getByLabelText("Filter attributes"), { target: { value: "pace" } });
     expect(screen.getAllByLabelText(/ ≥$/).map((e) => e.getAttribute("aria-label"))).toEqual([
       "Pace ≥",
@@ -103,7 +95,7 @@ describe("filter panel", () => {
   });
 
   it("saves, applies and deletes presets; a blank name saves nothing", () => {
-    render(<PlayerTable />);
+    render(<Panel />);
     const name = screen.getByLabelText("Preset name");
     const save = screen.getByRole<HTMLButtonElement>("button", { name: "Save" });
     expect(screen.getByText("No saved presets")).toBeTruthy();
@@ -132,7 +124,7 @@ describe("filter panel", () => {
   });
 
   it("collapses to a strip with the active count and expands with every filter kept", () => {
-    render(<PlayerTable />);
+    render(<Panel />);
     fireEvent.click(chip("DC"));
     fireEvent.click(screen.getByText("Left"));
     const before = appStore.getState().filters;
@@ -148,7 +140,7 @@ describe("filter panel", () => {
   });
 
   it("keeps the pending filters disabled", () => {
-    render(<PlayerTable />);
+    render(<Panel />);
     const pending = screen.getByRole("region", { name: "Pending data filters" });
     for (const name of [
       "Nationality filter (data pending)",

@@ -121,7 +121,7 @@ export interface FilterPanelProps {
 
 export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) {
   const filters = useAppStore((state) => state.filters);
-  const total = useAppStore((state) => state.players.length);
+  const total = useAppStore((state) => state.source.players.length);
   const visible = useAppStore((state) => visiblePlayers(state).length);
   const setFilters = useAppStore((state) => state.setFilters);
   const mode = useAppStore((state) => state.mode);
@@ -268,7 +268,7 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
 
       <section className={styles.section} aria-label="Filter presets">
         <h3 className={styles.sectionTitle}>Presets</h3>
-        <PresetSection filters={filters} onApply={edit} />
+        <PresetSection />
       </section>
     </aside>
   );

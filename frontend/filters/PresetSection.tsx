@@ -1,33 +1,23 @@
 // Named presets: save the current filters under a name, apply or delete a saved one.
-import { useState } from "react";
-import type { FilterState } from "../data/filters.ts";
-import { deletePreset, loadPresets, savePreset, type FilterPreset } from "../data/presets.ts";
+import { useLayoutEffect, useState } from "react";
+import { useAppStore } from "../state/useAppStore.ts";
 import styles from "./FilterPanel.module.css";
 
-export interface PresetSectionProps {
-  filters: FilterState;
-  onApply: (filters: FilterState) => void;
-}
-
-export function PresetSection({ filters, onApply }: PresetSectionProps) {
+export function PresetSection() {
   const [name, setName] = useState("");
-  const [presets, setPresets] = useState<FilterPreset[]>(() => loadPresets());
+  const presets = useAppStore((s) => s.presets);
+  const reloadPresets = useAppStore((s) => s.reloadPresets);
+  const savePreset = useAppStore((s) => s.savePreset);
+  const apply = useAppStore((s) => s.applyPreset);
+  const remove = useAppStore((s) => s.deletePreset);
   const trimmed = name.trim();
+  // The section shows the presets as storage holds them when it opens.
+  useLayoutEffect(reloadPresets, [reloadPresets]);
 
   const save = () => {
     if (trimmed === "") return;
-    savePreset(trimmed, filters);
-    setPresets(loadPresets());
+    savePreset(trimmed);
     setName("");
-  };
-  // Read afresh, so a preset changed by another window applies as it now stands.
-  const apply = (presetName: string) => {
-    const preset = loadPresets().find((entry) => entry?.name === presetName);
-    if (preset) onApply(preset.filters);
-  };
-  const remove = (presetName: string) => {
-    deletePreset(presetName);
-    setPresets(loadPresets());
   };
 
   return (

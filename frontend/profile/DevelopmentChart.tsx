@@ -3,23 +3,40 @@
 import { useEffect, useRef, useState } from "react";
 import type uPlot from "uplot";
 import "uplot/dist/uPlot.min.css";
-import { getBridge } from "../transport/bridge.ts";
-import { playerSeries, type PlayerSeries } from "../data/history.ts";
+import { errorText } from "../data/errorText.ts";
+import { historyFailedText, type PlayerSeries } from "../data/history.ts";
+import { useAppStore } from "../state/useAppStore.ts";
 import { formatMoney } from "../data/money.ts";
 import styles from "./DevelopmentChart.module.css";
 
 const chartHeight = 170;
 // The theme's colours; a canvas cannot read CSS custom properties.
-const colours = { ca: "#0aff6f", pa: "#5aa9ff", value: "#e0b84a", axis: "#7b8494", grid: "#1c222e" };
+const colours = {
+  ca: "#0aff6f",
+  pa: "#5aa9ff",
+  value: "#e0b84a",
+  axis: "#7b8494",
+  grid: "#1c222e",
+};
 
-export const oneReadText = "One kept read of this player so far — his development shows from the next read of this save.";
+export const oneReadText =
+  "One kept read of this player so far — his development shows from the next read of this save.";
 
-const readDay = new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "short", hour: "2-digit", minute: "2-digit" });
+const readDay = new Intl.DateTimeFormat("en-GB", {
+  day: "numeric",
+  month: "short",
+  hour: "2-digit",
+  minute: "2-digit",
+});
 
 // The reads stand evenly spaced, each under its date: reads come weeks or seconds apart, and a time
 // scale would crowd or stretch them.
 function chartOptions(width: number, takenAt: readonly number[]): uPlot.Options {
-  const axis = { stroke: colours.axis, grid: { stroke: colours.grid, width: 1 }, ticks: { stroke: colours.grid } };
+  const axis = {
+    stroke: colours.axis,
+    grid: { stroke: colours.grid, width: 1 },
+    ticks: { stroke: colours.grid },
+  };
   const reads = takenAt.map((_, i) => i);
   const last = reads.length - 1;
   return {
@@ -34,8 +51,21 @@ function chartOptions(width: number, takenAt: readonly number[]): uPlot.Options 
     },
     series: [
       { label: "Read" },
-      { label: "CA", scale: "ability", stroke: colours.ca, width: 2, points: { show: true, size: 6 } },
-      { label: "PA", scale: "ability", stroke: colours.pa, width: 2, dash: [6, 4], points: { show: true, size: 6 } },
+      {
+        label: "CA",
+        scale: "ability",
+        stroke: colours.ca,
+        width: 2,
+        points: { show: true, size: 6 },
+      },
+      {
+        label: "PA",
+        scale: "ability",
+        stroke: colours.pa,
+        width: 2,
+        dash: [6, 4],
+        points: { show: true, size: 6 },
+      },
       {
         label: "Value",
         scale: "value",
@@ -49,7 +79,8 @@ function chartOptions(width: number, takenAt: readonly number[]): uPlot.Options 
       {
         ...axis,
         splits: () => reads,
-        values: (_u, splits) => splits.map((i) => (takenAt[i] === undefined ? "" : readDay.format(new Date(takenAt[i])))),
+        values: (_u, splits) =>
+          splits.map((i) => (takenAt[i] === undefined ? "" : readDay.format(new Date(takenAt[i])))),
       },
       { ...axis, scale: "ability", size: 44 },
       {
@@ -106,28 +137,27 @@ function describe(series: PlayerSeries): string {
 
 export function DevelopmentChart({ uid }: { uid: number }) {
   // The answer for the uid it was asked for: another player's never shows under this one.
-  const [answer, setAnswer] = useState<{ uid: number; series: PlayerSeries | null; failure: string | null } | null>(
-    null,
-  );
+  const [answer, setAnswer] = useState<{
+    uid: number;
+    series: PlayerSeries | null;
+    failure: string | null;
+  } | null>(null);
 
+  const playerSeries = useAppStore((s) => s.playerSeries);
   useEffect(() => {
     let current = true;
-    let bridge;
-    try {
-      bridge = getBridge();
-    } catch {
-      return; // no back end (the sample squad in a plain page): no history to show
-    }
-    playerSeries(bridge, uid).then(
+    // No back end (the sample squad in a plain page): no history to show.
+    const asked = playerSeries(uid);
+    if (asked === null) return;
+    asked.then(
       (series) => current && setAnswer({ uid, series, failure: null }),
       (error: unknown) =>
-        current &&
-        setAnswer({ uid, series: null, failure: typeof error === "string" ? error : "The history could not be read." }),
+        current && setAnswer({ uid, series: null, failure: errorText(error, historyFailedText) }),
     );
     return () => {
       current = false;
     };
-  }, [uid]);
+  }, [uid, playerSeries]);
 
   const series = answer?.uid === uid ? answer.series : null;
   const failure = answer?.uid === uid ? answer.failure : null;

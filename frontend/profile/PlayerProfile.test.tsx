@@ -3,11 +3,11 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { getRole } from "../analytics/catalog.ts";
 import type { RoleFit } from "../analytics/roleFit.ts";
-import { makePlayer, withAttributes } from "../analytics/testPlayers.ts";
+import { makePlayer, withAttributes } from "../data/testPlayers.ts";
 import { defaultFilters } from "../data/filters.ts";
 import type { Player } from "../data/player.ts";
 import { SampleReader, sampleRows } from "../data/sample.ts";
-import { appStore } from "../state/store.ts";
+import { appStore, sampleSource } from "../state/store.ts";
 import { noKnowledgeNote, PlayerProfile } from "./PlayerProfile.tsx";
 import { RoleFitList } from "./RoleFitList.tsx";
 import { StarRating } from "../common/StarRating.tsx";
@@ -35,13 +35,12 @@ function setStore(state: Partial<ReturnType<typeof appStore.getState>>) {
 
 beforeEach(() => {
   appStore.setState({
-    players: midfielders,
+    source: sampleSource(new SampleReader(), midfielders),
     selectedUid: null,
     mode: "scout",
     view: "player",
     search: "",
     filters: defaultFilters(),
-    reader: new SampleReader(),
   });
 });
 
@@ -108,7 +107,10 @@ describe("PlayerProfile", () => {
 
   it("shows exact values with a note when the source holds no knowledge of the player", () => {
     const keeper = sampleRows.find((row) => row.player.type === "GK")!;
-    setStore({ players: [keeper.player, ...midfielders], selectedUid: 101 });
+    setStore({
+      source: sampleSource(undefined, [keeper.player, ...midfielders]),
+      selectedUid: 101,
+    });
     render(<PlayerProfile />);
     expect(screen.getByRole("note").textContent).toBe(noKnowledgeNote);
     const passing = document.querySelector("[data-attribute='Passing'] [data-value]")!;
@@ -123,7 +125,7 @@ describe("PlayerProfile", () => {
     const many = Array.from({ length: 70_000 }, (_, i) =>
       makePlayer(i + 1, 10, { name: `P${i + 1}` }),
     );
-    setStore({ players: many, selectedUid: 52_000 });
+    setStore({ source: sampleSource(undefined, many), selectedUid: 52_000 });
     render(<PlayerProfile />);
     const column = screen.getByRole("navigation", { name: "Players" });
     expect(within(column).getAllByRole("button").length).toBeLessThan(60);
@@ -137,7 +139,11 @@ describe("PlayerProfile", () => {
   }, 30_000);
 
   it("gives a player without positions empty lists and no bars", () => {
-    setStore({ players: [makePlayer(7, 12, { name: "Nowhere Man", positionFamiliarity: {} })] });
+    setStore({
+      source: sampleSource(undefined, [
+        makePlayer(7, 12, { name: "Nowhere Man", positionFamiliarity: {} }),
+      ]),
+    });
     render(<PlayerProfile />);
     expect(within(ipList()).queryAllByRole("button")).toEqual([]);
     expect(ipLevel("Passing")).toBe(0);

@@ -2,9 +2,10 @@
 // role leans on. The only thing it changes in the store is the selected player.
 import { useId, useMemo, useState } from "react";
 import { noRoleChoice, selectedRoleId, type RoleChoice } from "../analytics/roleChoice.ts";
-import { RoleFitProvider, roleFitsByPhase, type RoleFit } from "../analytics/roleFit.ts";
+import { roleFitsByPhase, type RoleFit } from "../analytics/roleFit.ts";
 import type { KnowledgeMap, Player, PlayerSource } from "../data/player.ts";
 import { exactKnowledge } from "../data/player.ts";
+import { roleFits } from "../state/store.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { AttributeGrid } from "./AttributeGrid.tsx";
 import { DevelopmentChart } from "./DevelopmentChart.tsx";
@@ -12,11 +13,10 @@ import { PlayerColumn } from "./PlayerColumn.tsx";
 import { ProfileHeading } from "./ProfileHeading.tsx";
 import { RoleFitList } from "./RoleFitList.tsx";
 import { ShortlistStar } from "../common/ShortlistStar.tsx";
-import { ProfileCompareButton } from "../table/TableTools.tsx";
+import { ProfileCompareButton } from "../compare/ProfileCompareButton.tsx";
 import styles from "./PlayerProfile.module.css";
 
 // Lives as long as the page, so every player looked at is rated once per role.
-export const profileProvider = new RoleFitProvider();
 
 export const noKnowledgeNote = "No scouting knowledge for this player — showing exact values";
 
@@ -41,18 +41,22 @@ function fitOf(fits: readonly RoleFit[], roleId: string | null): RoleFit | undef
 }
 
 export function PlayerProfile() {
-  const players = useAppStore((s) => s.players);
+  const players = useAppStore((s) => s.source.players);
   const selectedUid = useAppStore((s) => s.selectedUid);
   const select = useAppStore((s) => s.select);
   const mode = useAppStore((s) => s.mode);
-  const reader = useAppStore((s) => s.reader);
+  const reader = useAppStore((s) => s.source.reader);
   const [ipChoice, setIpChoice] = useState<RoleChoice>(noRoleChoice);
   const [oopChoice, setOopChoice] = useState<RoleChoice>(noRoleChoice);
   const headingId = useId();
 
   const shownIndex = shownPlayerIndex(players, selectedUid);
   const player: Player | undefined = players[shownIndex];
-  const fits = useMemo(() => (player ? roleFitsByPhase(player, profileProvider) : null), [player]);
+  const provider = useAppStore(roleFits);
+  const fits = useMemo(
+    () => (player ? roleFitsByPhase(player, provider) : null),
+    [player, provider],
+  );
   const knowledge = useMemo(
     () => (player ? knowledgeOf(reader, player.uid) : null),
     [reader, player],

@@ -1,12 +1,8 @@
 // One phase's role fits, best first; each entry picks that role for the attribute emphasis.
-import { bandColour, colourBand } from "../data/display.ts";
+import { pctColour } from "../data/display.ts";
 import type { RoleFit } from "../analytics/roleFit.ts";
 import { StarRating } from "../common/StarRating.tsx";
 import styles from "./RoleFitList.module.css";
-
-export function pctColour(pct: number): string {
-  return bandColour[colourBand(pct, "pct")];
-}
 
 export interface RoleFitListProps {
   title: string;

@@ -1,14 +1,14 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import type { QuorvaneBridge } from "../transport/bridge.ts";
 import type { HistoryDiff, HistoryRead } from "../data/history.ts";
 import { appStore } from "../state/store.ts";
+import { installPageBridge, removePageBridge } from "../state/test-support.ts";
 import { noHistoryText, ProgressView } from "./ProgressView.tsx";
 
 afterEach(() => {
   cleanup();
-  delete (window as { __QUORVANE__?: QuorvaneBridge }).__QUORVANE__;
+  removePageBridge();
 });
 
 const read = (id: number, saveKey: number): HistoryRead => ({ id, takenAt: 1_760_000_000_000 + id, saveKey, year: 2027, count: 3 });
@@ -25,18 +25,8 @@ const diff: HistoryDiff = {
   counts: { changed: 2, appeared: 0, left: 0 },
 };
 
-// The back end as the page sees it, answering from fixed data and noting what it was asked.
-function installBridge(reads: HistoryRead[]): { calls: [string, unknown][] } {
-  const calls: [string, unknown][] = [];
-  const bridge: QuorvaneBridge = {
-    invoke: ((command: string, args?: unknown) => {
-      calls.push([command, args]);
-      return Promise.resolve(command === "history_list" ? reads : diff);
-    }) as QuorvaneBridge["invoke"],
-    listen: () => Promise.resolve(() => {}),
-  };
-  (window as { __QUORVANE__?: QuorvaneBridge }).__QUORVANE__ = bridge;
-  return { calls };
+function installBridge(reads: HistoryRead[]) {
+  return installPageBridge((command) => (command === "history_list" ? reads : diff));
 }
 
 describe("Progress view", () => {

@@ -1,11 +1,9 @@
 // Who developed between two kept reads of one save: the reads to compare, then the risers and
 // fallers, sortable by any change. A row opens the player's profile.
 import { useCallback, useEffect, useMemo, useState, type KeyboardEvent } from "react";
-import { getBridge } from "../transport/bridge.ts";
 import {
   defaultPair,
-  diffReads,
-  listReads,
+  historyFailedText,
   progressRows,
   readLabel,
   signedChange,
@@ -15,7 +13,9 @@ import {
   type ProgressRow,
   type ProgressSort,
 } from "../data/history.ts";
+import { errorText } from "../data/errorText.ts";
 import { formatMoney } from "../data/money.ts";
+import { nextSort, type TableSort } from "../data/tableSort.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { rowHeight, useVirtualRows } from "../common/useVirtualRows.ts";
 import styles from "./ProgressView.module.css";
@@ -30,11 +30,8 @@ const columns: { key: ProgressSort; label: string }[] = [
   { key: "attribute", label: "Biggest attribute change" },
 ];
 
-type Load<T> = { state: "loading" } | { state: "failed"; text: string } | { state: "ready"; value: T };
-
-function failureText(error: unknown): string {
-  return typeof error === "string" ? error : error instanceof Error ? error.message : "The history could not be read.";
-}
+type Load<T> =
+  { state: "loading" } | { state: "failed"; text: string } | { state: "ready"; value: T };
 
 function tone(change: number): string | undefined {
   return change > 0 ? styles.up : change < 0 ? styles.down : styles.still;
@@ -145,22 +142,25 @@ export function ProgressView() {
   const select = useAppStore((s) => s.select);
   const setView = useAppStore((s) => s.setView);
   // A read just finished is kept after its answer: the list is asked for again with each new read.
-  const players = useAppStore((s) => s.players);
+  const players = useAppStore((s) => s.source.players);
   const [reads, setReads] = useState<Load<HistoryRead[]>>({ state: "loading" });
   const [pair, setPair] = useState<{ from: number; to: number } | null>(null);
   // The answer for the pair it was asked for; a newer pair shows as loading until its own comes.
-  const [answer, setAnswer] = useState<{ from: number; to: number; load: Load<HistoryDiff> } | null>(null);
-  const [sort, setSort] = useState<{ key: ProgressSort; descending: boolean }>({
-    key: "ca",
-    descending: true,
-  });
+  const [answer, setAnswer] = useState<{
+    from: number;
+    to: number;
+    load: Load<HistoryDiff>;
+  } | null>(null);
+  const listReads = useAppStore((s) => s.listReads);
+  const diffReads = useAppStore((s) => s.diffReads);
+  const [sort, setSort] = useState<TableSort<ProgressSort>>({ key: "ca", direction: "desc" });
   const [refreshes, setRefreshes] = useState(0);
 
   useEffect(() => {
     let current = true;
     const load = async () => {
       try {
-        const list = await listReads(getBridge());
+        const list = await listReads();
         if (!current) return;
         setReads({ state: "ready", value: list });
         setPair((chosen) =>
@@ -169,27 +169,33 @@ export function ProgressView() {
             : defaultPair(list),
         );
       } catch (error) {
-        if (current) setReads({ state: "failed", text: failureText(error) });
+        if (current) setReads({ state: "failed", text: errorText(error, historyFailedText) });
       }
     };
     void load();
     return () => {
       current = false;
     };
-  }, [players, refreshes]);
+  }, [players, refreshes, listReads]);
 
   useEffect(() => {
     if (pair === null) return;
     let current = true;
     const { from, to } = pair;
-    diffReads(getBridge(), from, to).then(
+    diffReads(from, to).then(
       (value) => current && setAnswer({ from, to, load: { state: "ready", value } }),
-      (error: unknown) => current && setAnswer({ from, to, load: { state: "failed", text: failureText(error) } }),
+      (error: unknown) =>
+        current &&
+        setAnswer({
+          from,
+          to,
+          load: { state: "failed", text: errorText(error, historyFailedText) },
+        }),
     );
     return () => {
       current = false;
     };
-  }, [pair]);
+  }, [pair, diffReads]);
   const diff: Load<HistoryDiff> | null =
     pair === null
       ? null
@@ -201,10 +207,12 @@ export function ProgressView() {
   const byUid = useMemo(() => new Map((changed ?? []).map((p) => [p.uid, p])), [changed]);
   const rows = useMemo(() => (changed ? progressRows(changed) : []), [changed]);
   const sorted = useMemo(
-    () => sortProgress(rows, sort.key, sort.descending),
-    [rows, sort.key, sort.descending],
+    () => sortProgress(rows, sort.key, sort.direction === "desc"),
+    [rows, sort.key, sort.direction],
   );
-  const { viewport, onScroll, start, end, totalHeight } = useVirtualRows<HTMLDivElement>(sorted.length);
+  const { viewport, onScroll, start, end, totalHeight } = useVirtualRows<HTMLDivElement>(
+    sorted.length,
+  );
   const open = useCallback(
     (uid: number) => {
       select(uid);
@@ -230,7 +238,12 @@ export function ProgressView() {
               value={pair.from}
               onChange={(from) => setPair({ ...pair, from })}
             />
-            <ReadPicker label="To" reads={list} value={pair.to} onChange={(to) => setPair({ ...pair, to })} />
+            <ReadPicker
+              label="To"
+              reads={list}
+              value={pair.to}
+              onChange={(to) => setPair({ ...pair, to })}
+            />
           </div>
         )}
         <button type="button" className={styles.refresh} onClick={() => setRefreshes((n) => n + 1)}>
@@ -263,14 +276,21 @@ export function ProgressView() {
         <div className={styles.panel}>
           <p className={styles.summary} role="status">
             <span className={styles.count}>
-              {counts!.changed.toLocaleString("en-GB")} player{counts!.changed === 1 ? "" : "s"} changed
+              {counts!.changed.toLocaleString("en-GB")} player{counts!.changed === 1 ? "" : "s"}{" "}
+              changed
             </span>
             <span className={styles.muted}>
-              {counts!.appeared.toLocaleString("en-GB")} appeared · {counts!.left.toLocaleString("en-GB")} left
+              {counts!.appeared.toLocaleString("en-GB")} appeared ·{" "}
+              {counts!.left.toLocaleString("en-GB")} left
             </span>
             <small className={styles.tip}>Enter or a click opens a player’s profile</small>
           </p>
-          <div className={styles.table} role="table" aria-label="Risers and fallers" aria-rowcount={sorted.length + 1}>
+          <div
+            className={styles.table}
+            role="table"
+            aria-label="Risers and fallers"
+            aria-rowcount={sorted.length + 1}
+          >
             <div role="rowgroup" className={styles.head}>
               <div role="row" aria-rowindex={1} className={styles.headRow}>
                 <span role="columnheader" className={styles.plainHead}>
@@ -282,20 +302,21 @@ export function ProgressView() {
                     <span
                       key={column.key}
                       role="columnheader"
-                      aria-sort={current ? (sort.descending ? "descending" : "ascending") : undefined}
+                      aria-sort={
+                        current
+                          ? sort.direction === "desc"
+                            ? "descending"
+                            : "ascending"
+                          : undefined
+                      }
                     >
                       <button
                         type="button"
                         className={current ? `${styles.sort} ${styles.sorted}` : styles.sort}
-                        onClick={() =>
-                          setSort((s) => ({
-                            key: column.key,
-                            descending: s.key === column.key ? !s.descending : true,
-                          }))
-                        }
+                        onClick={() => setSort((s) => nextSort(s, column.key, "desc"))}
                       >
                         {column.label}
-                        {current && (sort.descending ? " ▼" : " ▲")}
+                        {current && (sort.direction === "desc" ? " ▼" : " ▲")}
                       </button>
                     </span>
                   );
@@ -315,7 +336,9 @@ export function ProgressView() {
                 ))}
               </div>
             </div>
-            {sorted.length === 0 && <p className={styles.hint}>Nobody changed between these two reads.</p>}
+            {sorted.length === 0 && (
+              <p className={styles.hint}>Nobody changed between these two reads.</p>
+            )}
           </div>
         </div>
       )}

@@ -2,7 +2,7 @@
 // first 900 ms, the About dialog and the update pop-up. The first live read and the update check
 // start as soon as the shell shows.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { appStore } from "../state/store.ts";
+import { useAppStore } from "../state/useAppStore.ts";
 import { AboutDialog } from "./AboutDialog.tsx";
 import { ComparisonDialog } from "../compare/ComparisonDialog.tsx";
 import { CsvExportButton } from "../export/CsvExportButton.tsx";
@@ -26,15 +26,15 @@ export function App({ devMode }: AppProps) {
   const [aboutOpen, setAboutOpen] = useState(false);
   const logoRef = useRef<HTMLButtonElement>(null);
   const searchRef = useRef<HTMLInputElement>(null);
+  const connectAtStart = useAppStore((state) => state.connectAtStart);
   const updates = useUpdateChecker();
   const updateState = useUpdateState(updates);
 
   useEffect(() => {
-    const state = appStore.getState();
-    if (state.connState === "idle" && state.players.length === 0) void state.connect();
+    void connectAtStart();
     const timer = setTimeout(() => setOverlay(false), startupOverlayMs);
     return () => clearTimeout(timer);
-  }, []);
+  }, [connectAtStart]);
 
   useSearchShortcut(searchRef);
 

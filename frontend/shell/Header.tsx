@@ -1,17 +1,10 @@
 // The bar across the top: logo (opens About), name search, mode switch, export, connection
 // badge and, in developer mode, the switch between sample data and the live game.
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useState, type RefObject } from "react";
 import type { Mode } from "../data/display.ts";
-import { appStore } from "../state/store.ts";
 import logoHeader from "../assets/logo-header.png";
-import {
-  captionMs,
-  deliverText,
-  outcomeCaption,
-  reportText,
-  type ExportFormat,
-  type ExportOutcome,
-} from "../export/exportAction.ts";
+import { outcomeCaption } from "../export/exportAction.ts";
+import { useExport } from "../export/useExport.ts";
 import { CsvExportButton } from "../export/CsvExportButton.tsx";
 import styles from "./Header.module.css";
 import { useAppStore } from "../state/useAppStore.ts";
@@ -24,7 +17,8 @@ function capitalised(text: string): string {
 
 function SearchBox({ inputRef }: { inputRef: RefObject<HTMLInputElement | null> }) {
   const setSearch = useAppStore((state) => state.setSearch);
-  const [text, setText] = useState(() => appStore.getState().search);
+  const stored = useAppStore((state) => state.search);
+  const [text, setText] = useState(stored);
   return (
     <input
       ref={inputRef}
@@ -67,18 +61,7 @@ function ModeSwitch() {
 }
 
 function ExportButtons() {
-  const [outcome, setOutcome] = useState<ExportOutcome | null>(null);
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
-
-  const run = async (format: ExportFormat) => {
-    const text = reportText(appStore.getState(), format);
-    const delivered = await deliverText(text, format);
-    setOutcome(delivered);
-    clearTimeout(timer.current);
-    timer.current = setTimeout(() => setOutcome(null), captionMs);
-  };
-
+  const { outcome, run } = useExport();
   return (
     <div className={styles.group} role="group" aria-label="Export">
       <button type="button" className={styles.exportButton} onClick={() => void run("json")}>
@@ -93,7 +76,7 @@ function ExportButtons() {
 }
 
 function ConnectionBadge() {
-  const source = useAppStore((state) => state.source);
+  const source = useAppStore((state) => state.source.kind);
   if (source !== "live") {
     return (
       <div className={styles.badge}>
@@ -115,7 +98,7 @@ function ConnectionBadge() {
 }
 
 function DevButtons() {
-  const source = useAppStore((state) => state.source);
+  const source = useAppStore((state) => state.source.kind);
   const useSample = useAppStore((state) => state.useSample);
   const connect = useAppStore((state) => state.connect);
   return (

@@ -1,5 +1,5 @@
 // The narrow column on the left that picks the main view.
-import { appStore, type View } from "../state/store.ts";
+import type { View } from "../state/store.ts";
 import styles from "./NavColumn.module.css";
 import { useAppStore } from "../state/useAppStore.ts";
 
@@ -14,11 +14,7 @@ export function NavColumn() {
   const current = useAppStore((state) => state.view);
   const setView = useAppStore((state) => state.setView);
   const shortlisted = useAppStore((state) => state.shortlist.length);
-  const showShortlist = () => {
-    const { filters, setFilters } = appStore.getState();
-    setFilters({ ...filters, shortlisted: true });
-    setView("team");
-  };
+  const showShortlist = useAppStore((state) => state.showShortlist);
   return (
     <nav className={styles.nav} aria-label="Views">
       <h2 className={styles.heading}>VIEWS</h2>

@@ -1,27 +1,10 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { defaultFilters } from "../data/filters.ts";
-import { SampleReader } from "../data/sample.ts";
-import { appStore } from "../state/store.ts";
+import { showSample } from "../state/test-support.ts";
 import { StartupScreen } from "./StartupScreen.tsx";
-// Rendering the whole panel in jsdom takes seconds on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
 
-const sample = new SampleReader().getPlayers();
-beforeEach(() => {
-  localStorage.clear();
-  appStore.setState({
-    players: sample,
-    filters: defaultFilters(),
-    search: "",
-    view: "team",
-    mode: "scout",
-    selectedUid: null,
-    connState: "connected",
-    source: "sample",
-  });
-});
+beforeEach(showSample);
 afterEach(() => {
   cleanup();
   vi.useRealTimers();

@@ -1,16 +1,20 @@
 import { describe, expect, it } from "vitest";
 import { SampleReader } from "../data/sample.ts";
-import type { AppStore } from "../state/store.ts";
 import { mainAreaKind, type MainAreaInputs } from "./mainAreaKind.ts";
 const players = new SampleReader().getPlayers();
 
 describe("main area", () => {
-  const base: MainAreaInputs = { connState: "connected", players, mode: "scout", view: "team" };
+  const base: MainAreaInputs = {
+    connState: "connected",
+    source: { players },
+    mode: "scout",
+    view: "team",
+  };
   it.each([
     [{ connState: "connecting" }, "startup"],
     [{ connState: "no-game" }, "no-game"],
     [{ connState: "error" }, "error"],
-    [{ players: [] }, "no-players"],
+    [{ source: { players: [] } }, "no-players"],
     [{ mode: "moneyball", view: "player" }, "scout-board"],
     [{ mode: "moneyball", view: "nation" }, "scout-board"],
     [{ view: "player" }, "player"],
@@ -19,9 +23,9 @@ describe("main area", () => {
     [{ view: "progress" }, "progress"],
     [{ view: "progress", mode: "moneyball" }, "progress"],
     [{ view: "progress", connState: "no-game" }, "progress"],
-    [{ view: "progress", players: [] }, "progress"],
+    [{ view: "progress", source: { players: [] } }, "progress"],
     [{ connState: "idle" }, "table"],
-  ] as [Partial<AppStore>, string][])("%j shows %s", (change, kind) => {
+  ] as [Partial<MainAreaInputs>, string][])("%j shows %s", (change, kind) => {
     expect(mainAreaKind({ ...base, ...change })).toBe(kind);
   });
 });

@@ -1,11 +1,13 @@
 // Which screen the main area shows, first match wins. The shell renders the answer in
 // MainArea.tsx; views that take over a place (player view, scout board) plug in there.
-import type { AppStore } from "../state/store.ts";
+import type { AppStore, SourceRecord } from "../state/store.ts";
 
 export type MainAreaKind =
   "startup" | "no-game" | "error" | "no-players" | "scout-board" | "player" | "progress" | "table";
 
-export type MainAreaInputs = Pick<AppStore, "connState" | "players" | "mode" | "view">;
+export type MainAreaInputs = Pick<AppStore, "connState" | "mode" | "view"> & {
+  source: Pick<SourceRecord, "players">;
+};
 
 export function mainAreaKind(state: MainAreaInputs): MainAreaKind {
   if (state.connState === "connecting") return "startup";
@@ -13,7 +15,7 @@ export function mainAreaKind(state: MainAreaInputs): MainAreaKind {
   if (state.view === "progress") return "progress";
   if (state.connState === "no-game") return "no-game";
   if (state.connState === "error") return "error";
-  if (state.players.length === 0) return "no-players";
+  if (state.source.players.length === 0) return "no-players";
   if (state.mode === "moneyball") return "scout-board";
   if (state.view === "player") return "player";
   return "table";

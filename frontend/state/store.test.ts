@@ -4,8 +4,9 @@ import { LiveReader } from "./live.ts";
 import type { Player } from "../data/player.ts";
 import { SampleReader } from "../data/sample.ts";
 import type { Snapshot } from "./snapshots.ts";
-import { createAppStore, visiblePlayers, type AppStore } from "./store.ts";
-import { ScriptedBridge, wireRecords, type ReadScript } from "../data/test-support.ts";
+import { createAppStore, createVisiblePlayers, visiblePlayers, type AppStore } from "./store.ts";
+import { MemoryStorage, wireRecords } from "../data/test-support.ts";
+import { ScriptedBridge, type ReadScript } from "./test-support.ts";
 
 const notRunning = "Football Manager 26 is not running";
 const openFailed = "OpenProcess(pid=4242) failed: GetLastError = 0x00000005";
@@ -40,19 +41,17 @@ describe("AppStore at start-up", () => {
   it("is idle on the sample source with nothing to show", () => {
     const state = createAppStore().getState();
     expect(state).toMatchObject({
-      players: [],
       view: "team",
       mode: "scout",
       selectedUid: null,
       search: "",
       filters: defaultFilters(),
-      source: "sample",
       connState: "idle",
       connError: null,
       progress: null,
-      currency: "GBP",
+      source: { kind: "sample", players: [], currency: "GBP" },
     });
-    expect(state.reader).toBeInstanceOf(SampleReader);
+    expect(state.source.reader).toBeInstanceOf(SampleReader);
     expect(visiblePlayers(state)).toEqual([]);
   });
 
@@ -96,8 +95,7 @@ describe("connect", () => {
     store.subscribe((s) =>
       seen.push({
         connState: s.connState,
-        reader: s.reader,
-        players: s.players,
+        source: s.source,
         progress: s.progress,
       }),
     );
@@ -114,29 +112,30 @@ describe("connect", () => {
       "unlisten read-done",
     ]);
     expect(bridge.listenerCount()).toBe(0);
-    expect(seen[0]).toMatchObject({ connState: "connecting", players: [] });
+    expect(seen[0]).toMatchObject({ connState: "connecting", source: { players: [] } });
     expect(seen[0]!.progress).toEqual({ phase: "scanning", done: 0, total: 0 });
     const atDone = seen.find((s) => s.connState === "connected")!;
-    expect(atDone.reader).toBeInstanceOf(SampleReader);
-    expect(uids(atDone.players!)).toEqual(range(1, 1500));
+    // From read-done on, the streamed players come with the live reader that knows them.
+    expect(atDone.source!.reader).toBeInstanceOf(LiveReader);
+    expect(atDone.source!.kind).toBe("live");
+    expect(uids(atDone.source!.players)).toEqual(range(1, 1500));
 
     const end = state();
     expect(end).toMatchObject({
       connState: "connected",
-      source: "live",
-      currency: "EUR",
       connError: null,
+      source: { kind: "live", currency: "EUR" },
     });
-    expect(end.reader).toBeInstanceOf(LiveReader);
-    expect(uids(end.players)).toEqual(range(1, 1500));
-    expect(end.players).toBe(atDone.players);
+    expect(end.source.reader).toBeInstanceOf(LiveReader);
+    expect(uids(end.source.players)).toEqual(range(1, 1500));
+    expect(end.source.players).toBe(atDone.source!.players);
     expect(end.progress).toEqual({ phase: "reading", done: 2100, total: 2100 });
-    expect(end.reader.getKnowledge(1500).Corners).toBe("exact");
+    expect(end.source.reader.getKnowledge(1500).Corners).toBe("exact");
     expect(saveSnapshot).toHaveBeenCalledTimes(1);
     expect(saveSnapshot).toHaveBeenCalledWith({
       takenAt: 1_700_000_000_000,
       rangeProvenance: "approx",
-      players: end.players,
+      players: end.source.players,
     });
   });
 
@@ -151,14 +150,13 @@ describe("connect", () => {
     await state().connect();
     expect(state()).toMatchObject({
       connState: "connected",
-      source: "live",
-      currency: "GBP",
       selectedUid: null,
+      source: { kind: "live", currency: "GBP" },
     });
-    expect(uids(state().players)).toEqual([40, 41, 42]);
-    expect(state().reader).toBeInstanceOf(LiveReader);
+    expect(uids(state().source.players)).toEqual([40, 41, 42]);
+    expect(state().source.reader).toBeInstanceOf(LiveReader);
     expect(saveSnapshot).toHaveBeenCalledWith(
-      expect.objectContaining({ players: state().players }),
+      expect.objectContaining({ players: state().source.players }),
     );
     expect(bridge.listenerCount()).toBe(0);
   });
@@ -179,20 +177,25 @@ describe("connect", () => {
     ]);
     await state().connect();
     expect(state().progress).toEqual({ phase: "scanning", done: 0, total: 0 });
-    expect(uids(state().players)).toEqual([8]);
+    expect(uids(state().source.players)).toEqual([8]);
     expect(state().connState).toBe("connected");
   });
 
   it("takes the players from the result when its request joined a read already under way", async () => {
     // The shared read began before this page asked: no "scanning", only its later batches.
     const { state, saveSnapshot } = harness([
-      { events: [progress("reading", 1024, 1500), batch(1001, 500), done], result: result(1, 1500) },
+      {
+        events: [progress("reading", 1024, 1500), batch(1001, 500), done],
+        result: result(1, 1500),
+      },
     ]);
     await state().connect();
-    expect(state()).toMatchObject({ connState: "connected", source: "live" });
-    expect(uids(state().players)).toEqual(range(1, 1500));
+    expect(state()).toMatchObject({ connState: "connected", source: { kind: "live" } });
+    expect(uids(state().source.players)).toEqual(range(1, 1500));
     expect(saveSnapshot).toHaveBeenCalledTimes(1);
-    expect(saveSnapshot).toHaveBeenCalledWith(expect.objectContaining({ players: state().players }));
+    expect(saveSnapshot).toHaveBeenCalledWith(
+      expect.objectContaining({ players: state().source.players }),
+    );
   });
 
   it("connects with an empty list when the read found nobody", async () => {
@@ -200,7 +203,7 @@ describe("connect", () => {
       { events: [progress("scanning", 0, 0), done], result: result(1, 0) },
     ]);
     await state().connect();
-    expect(state()).toMatchObject({ connState: "connected", players: [] });
+    expect(state()).toMatchObject({ connState: "connected", source: { players: [] } });
     expect(saveSnapshot).toHaveBeenCalledWith(expect.objectContaining({ players: [] }));
   });
 
@@ -219,7 +222,7 @@ describe("connect", () => {
     expect(state()).toMatchObject({
       connState: "no-game",
       connError: "earlier failure",
-      players: [],
+      source: { players: [] },
     });
     expect(state().progress).toEqual({ phase: "scanning", done: 0, total: 0 });
   });
@@ -233,8 +236,12 @@ describe("connect", () => {
       { events: [progress("scanning", 0, 0)], error },
     ]);
     await state().connect();
-    expect(state()).toMatchObject({ connState: "error", connError: message, source: "sample" });
-    expect(state().reader).toBeInstanceOf(SampleReader);
+    expect(state()).toMatchObject({
+      connState: "error",
+      connError: message,
+      source: { kind: "sample" },
+    });
+    expect(state().source.reader).toBeInstanceOf(SampleReader);
     expect(saveSnapshot).not.toHaveBeenCalled();
     expect(bridge.listenerCount()).toBe(0);
   });
@@ -242,14 +249,18 @@ describe("connect", () => {
   it("does not repeat a half-failed read's players on retry", async () => {
     const { state } = harness([
       { events: [progress("scanning", 0, 0), batch(1, 1000)], error: "lost the game process" },
-      { events: [progress("scanning", 0, 0), batch(1, 1000), batch(1001, 500), done], result: result(1, 1500) },
+      {
+        events: [progress("scanning", 0, 0), batch(1, 1000), batch(1001, 500), done],
+        result: result(1, 1500),
+      },
     ]);
     await state().connect();
     expect(state().connState).toBe("error");
-    expect(uids(state().players)).toEqual(range(1, 1000));
+    // The streamed players join the store only with a finished read.
+    expect(state().source.players).toEqual([]);
     await state().connect();
     expect(state().connState).toBe("connected");
-    expect(uids(state().players)).toEqual(range(1, 1500));
+    expect(uids(state().source.players)).toEqual(range(1, 1500));
   });
 
   it("ignores a snapshot that cannot be saved, with or without read-done", async () => {
@@ -257,15 +268,22 @@ describe("connect", () => {
       Promise.reject(new DOMException("The quota has been exceeded.", "QuotaExceededError")),
     );
     const { state } = harness(
-      [{ result: result(1, 2) }, { events: [progress("scanning", 0, 0), batch(5, 2), done], result: result(5, 2) }],
+      [
+        { result: result(1, 2) },
+        { events: [progress("scanning", 0, 0), batch(5, 2), done], result: result(5, 2) },
+      ],
       failing,
     );
     await state().connect();
-    expect(state()).toMatchObject({ connState: "connected", connError: null, source: "live" });
-    expect(uids(state().players)).toEqual([1, 2]);
+    expect(state()).toMatchObject({
+      connState: "connected",
+      connError: null,
+      source: { kind: "live" },
+    });
+    expect(uids(state().source.players)).toEqual([1, 2]);
     await state().connect();
     expect(state()).toMatchObject({ connState: "connected", connError: null });
-    expect(uids(state().players)).toEqual([5, 6]);
+    expect(uids(state().source.players)).toEqual([5, 6]);
     expect(failing).toHaveBeenCalledTimes(2);
   });
 
@@ -277,7 +295,7 @@ describe("connect", () => {
       slowSave,
     );
     const reading = state().connect();
-    await vi.waitFor(() => expect(state().reader).toBeInstanceOf(LiveReader));
+    await vi.waitFor(() => expect(state().source.reader).toBeInstanceOf(LiveReader));
     expect(slowSave).toHaveBeenCalledTimes(1);
     expect(bridge.listenerCount()).toBe(0);
     finishSave();
@@ -311,26 +329,26 @@ describe("connect", () => {
     expect(state()).toMatchObject({
       connState: "idle",
       connError: openFailed,
-      source: "sample",
-      currency: "GBP",
       selectedUid: null,
       search: "a",
+      source: { kind: "sample", currency: "GBP" },
     });
-    expect(state().players).toHaveLength(18);
-    expect(state().reader).toBeInstanceOf(SampleReader);
+    expect(state().source.players).toHaveLength(18);
+    expect(state().source.reader).toBeInstanceOf(SampleReader);
 
     const lists: Player[][] = [];
     const stop = store.subscribe((now, before) => {
-      if (now.players !== before.players) lists.push(now.players);
+      if (now.source.players !== before.source.players) lists.push(now.source.players);
     });
     await state().connect();
     stop();
     expect(lists[0]).toEqual([]);
-    expect(uids(state().players)).toEqual([1, 2]);
+    expect(uids(state().source.players)).toEqual([1, 2]);
   });
 });
 
 describe("visiblePlayers", () => {
+  const visiblePlayers = createVisiblePlayers();
   const sample = new SampleReader().getPlayers();
   const named = (names: string[]) =>
     names.map((name, i) => ({ ...sample[i % sample.length]!, uid: i + 1, name }));
@@ -379,5 +397,34 @@ describe("visiblePlayers", () => {
     expect(visiblePlayers({ ...state })).toBe(first);
     expect(visiblePlayers({ ...state, search: "ar" })).not.toBe(first);
     expect(visiblePlayers({ ...state, players: [...sample] })).toEqual(first);
+  });
+});
+
+describe("shortlist in the store", () => {
+  it("survives a new player list and a restart, and filters to the starred players", async () => {
+    const storage = new MemoryStorage();
+    const reads = [
+      { result: { players: wireRecords(3, 10), provenance: "approx", currency: "GBP", count: 3 } },
+      { result: { players: wireRecords(4, 10), provenance: "approx", currency: "GBP", count: 4 } },
+    ];
+    const bridge = new ScriptedBridge(reads);
+    const store = createAppStore({
+      bridge: () => bridge,
+      saveSnapshot: async () => {},
+      storage: () => storage,
+    });
+    await store.getState().connect();
+    store.getState().toggleShortlist(12);
+    store.getState().toggleShortlist(13);
+    store.getState().toggleShortlist(10);
+    store.getState().toggleShortlist(13);
+    expect(store.getState().shortlist).toEqual([12, 10]);
+
+    await store.getState().connect();
+    store.getState().setFilters({ ...defaultFilters(), shortlisted: true });
+    expect(visiblePlayers(store.getState()).map((p) => p.uid)).toEqual([10, 12]);
+
+    const restarted = createAppStore({ storage: () => storage });
+    expect(restarted.getState().shortlist).toEqual([12, 10]);
   });
 });

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { getRole } from "../analytics/catalog.ts";
 import { formation4231DmWide } from "../analytics/squad.ts";
-import { makePlayer, withAttributes } from "../analytics/testPlayers.ts";
+import { makePlayer, withAttributes } from "../data/testPlayers.ts";
 import { BestXiPanel } from "./BestXiPanel.tsx";
 
 afterEach(cleanup);

@@ -2,7 +2,7 @@
 // the formation's weak and thin slots listed underneath.
 import type { BestXi, GapResult } from "../analytics/squad.ts";
 import type { SlotCode } from "../analytics/catalog.ts";
-import { pctColour } from "../profile/RoleFitList.tsx";
+import { pctColour } from "../data/display.ts";
 import styles from "./BestXiPitch.module.css";
 
 // Where each slot stands, in per cent of the pitch's width and height; the left flank is on top.

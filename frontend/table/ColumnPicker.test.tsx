@@ -1,46 +1,12 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { makePlayer } from "../analytics/testPlayers.ts";
-import { defaultFilters } from "../data/filters.ts";
-import { exactKnowledge, type Player } from "../data/player.ts";
 import { appStore } from "../state/store.ts";
+import { showKnownPlayers } from "../state/test-support.ts";
 import { ColumnPicker } from "./ColumnPicker.tsx";
 afterEach(cleanup);
 
-const players: Player[] = [
-  makePlayer(1, 12, {
-    name: "Ana Arden",
-    attributes: { Pace: 18, Finishing: 17 },
-    ca: 150,
-    pa: 175,
-  }),
-  makePlayer(2, 11, {
-    name: "Bo Brant",
-    attributes: { Tackling: 19 },
-    positionFamiliarity: { DC: 18 },
-  }),
-];
-
-const knowing = {
-  getPlayers: () => players,
-  getKnowledge: () => exactKnowledge,
-  rangeProvenance: () => "approx" as const,
-};
-
-beforeEach(() => {
-  localStorage.clear();
-  appStore.setState({
-    players,
-    mode: "full",
-    filters: defaultFilters(),
-    shortlist: [],
-    tableColumns: [],
-    compareUids: [],
-    compareOpen: false,
-    reader: knowing,
-  });
-});
+beforeEach(showKnownPlayers);
 
 describe("ColumnPicker", () => {
   it("adds and removes columns, restores the defaults, and follows the mode", () => {

@@ -1,28 +1,12 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { defaultFilters } from "../data/filters.ts";
 import type { Player } from "../data/player.ts";
-import { SampleReader } from "../data/sample.ts";
-import { appStore } from "../state/store.ts";
+import { appStore, sampleSource } from "../state/store.ts";
+import { sample, showSample } from "../state/test-support.ts";
 import { PlayerTable } from "./PlayerTable.tsx";
-// Rendering the whole panel in jsdom takes seconds on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
 
-const sample = new SampleReader().getPlayers();
-beforeEach(() => {
-  localStorage.clear();
-  appStore.setState({
-    players: sample,
-    filters: defaultFilters(),
-    search: "",
-    view: "team",
-    mode: "scout",
-    selectedUid: null,
-    connState: "connected",
-    source: "sample",
-  });
-});
+beforeEach(showSample);
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
@@ -80,7 +64,7 @@ describe("player table", () => {
     [[], "0"],
   ])("summarises ages %j as Avg age %s, counting every player", (ages, average) => {
     const players: Player[] = ages.map((age, i) => ({ ...sample[i]!, age }));
-    appStore.setState({ players, search: "zzz" });
+    appStore.setState({ source: sampleSource(undefined, players), search: "zzz" });
     render(<PlayerTable />);
     expect(screen.getByText(`${players.length} players`)).toBeTruthy();
     expect(screen.getByText(`Avg age ${average}`)).toBeTruthy();

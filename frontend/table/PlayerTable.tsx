@@ -2,21 +2,18 @@
 // time so that tens of thousands of rows scroll smoothly, next to the filter panel.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import type { Player } from "../data/player.ts";
-import { sortPlayers } from "../data/sort.ts";
-import { visiblePlayers } from "../state/store.ts";
+import { shownColumns, sortedPlayers, visiblePlayers } from "../state/store.ts";
 import { BestXiPanel } from "./BestXiPanel.tsx";
 import { FilterPanel } from "../filters/FilterPanel.tsx";
 import type { ColumnDef } from "../data/columns.ts";
 import { bandColour } from "../data/display.ts";
 import type { ColumnKey } from "../data/playerColumns.ts";
-import { publishTableSort, useTableColumns } from "./tableView.ts";
 import { RowTools, TableTools } from "./TableTools.tsx";
 import styles from "./PlayerTable.module.css";
-import { headerText, initialSort, nextSort, type TableSort } from "../common/tableSort.ts";
+import { headerText, type TableSort } from "../data/tableSort.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { virtualRange } from "../common/virtualRange.ts";
-
-export const rowHeight = 40;
+import { rowHeight } from "../common/useVirtualRows.ts";
 
 const columnWidths: Record<ColumnKey, string | undefined> = {
   name: undefined,
@@ -70,7 +67,7 @@ function ColumnWidths({ columns }: { columns: readonly ColumnDef[] }) {
 }
 
 function Summary({ onBestXi }: { onBestXi: () => void }) {
-  const players = useAppStore((state) => state.players);
+  const players = useAppStore((state) => state.source.players);
   const average = useMemo(() => averageAge(players), [players]);
   return (
     <div className={styles.summary}>
@@ -162,15 +159,15 @@ export function PlayerTable() {
   const select = useAppStore((state) => state.select);
   const setView = useAppStore((state) => state.setView);
 
-  const [sort, setSort] = useState<TableSort>(initialSort);
+  const sort = useAppStore((state) => state.tableSort);
+  const sortTable = useAppStore((state) => state.sortTable);
+  const resetTableSort = useAppStore((state) => state.resetTableSort);
   const [collapsed, setCollapsed] = useState(false);
   const [bestXiOpen, setBestXiOpen] = useState(false);
-  const columns = useTableColumns();
-  useEffect(() => publishTableSort(sort), [sort]);
-  const sorted = useMemo(() => {
-    const column = columns.find((c) => c.key === sort.key) ?? columns[0]!;
-    return sortPlayers(visible, column.sortVal, sort.direction);
-  }, [visible, columns, sort]);
+  const columns = useAppStore(shownColumns);
+  const sorted = useAppStore(sortedPlayers);
+  // Each showing of the table starts from its own default order.
+  useEffect(() => resetTableSort, [resetTableSort]);
 
   const list = useRef<HTMLDivElement>(null);
   const viewport = useViewport(list);
@@ -195,11 +192,7 @@ export function PlayerTable() {
         <Summary onBestXi={() => setBestXiOpen(true)} />
         <div className={styles.sideways}>
           <div className={styles.wide} style={{ width: tableWidth(columns) }}>
-            <HeaderRow
-              columns={columns}
-              sort={sort}
-              onSort={(key) => setSort((current) => nextSort(current, key))}
-            />
+            <HeaderRow columns={columns} sort={sort} onSort={sortTable} />
             <div ref={list} className={styles.list} role="region" aria-label="player list">
               <div className={styles.spacer} style={{ height: range.totalHeight }}>
                 <table

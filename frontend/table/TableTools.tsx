@@ -61,32 +61,3 @@ export function TableTools() {
     </div>
   );
 }
-
-// "Compare" in a profile: adds the player to the comparison and opens it once two are chosen.
-export function ProfileCompareButton({ player }: { player: Player }) {
-  const ticked = useAppStore((s) => s.compareUids);
-  const setCompare = useAppStore((s) => s.setCompare);
-  const openCompare = useAppStore((s) => s.openCompare);
-  const chosen = ticked.includes(player.uid);
-  const compare = () => {
-    const uids = chosen ? ticked : [...ticked, player.uid].slice(-compareLimits.most);
-    setCompare(uids);
-    openCompare(uids);
-  };
-  const others = ticked.filter((uid) => uid !== player.uid).length;
-  return (
-    <button
-      type="button"
-      className={`${styles.button} ${others > 0 ? styles.primary : ""}`}
-      aria-pressed={chosen}
-      title={
-        others > 0
-          ? "Compare with the players already selected"
-          : "Select for comparison; tick another player in the table to compare"
-      }
-      onClick={compare}
-    >
-      {others === 0 && chosen ? "Selected for comparison ✓" : "Compare"}
-    </button>
-  );
-}

@@ -5,7 +5,7 @@ import {
   visibleAttributeNames,
   type Player,
   type VisibleAttributeName,
-} from "../data/player";
+} from "./player.ts";
 
 export type PlayerOverrides = Omit<Partial<Player>, "attributes"> & {
   attributes?: Partial<Record<VisibleAttributeName, number>>;

@@ -17,13 +17,13 @@ import { rowHeight } from "../common/useVirtualRows.ts";
 
 const columnWidths: Record<ColumnKey, string | undefined> = {
   name: undefined,
-  age: "52px",
-  positions: "140px",
-  foot: "52px",
-  value: "88px",
+  age: "44px",
+  positions: "108px",
+  foot: "48px",
+  value: "72px",
   wage: "76px",
   contract: "92px",
-  best: "132px",
+  best: "124px",
   status: "76px",
 };
 
@@ -40,11 +40,34 @@ export function averageAge(players: readonly Player[]): string {
   return (Math.round((sum / players.length) * 10) / 10).toFixed(1);
 }
 
+// A column whose every visible cell is empty or "—" (Wage, Contract and Status of a live read) gives
+// its room to the names: only its header needs showing.
+const blankWidths: Partial<Record<ColumnKey, string>> = {
+  wage: "58px",
+  contract: "80px",
+  status: "64px",
+};
+
+const blankCell = (text: string) => text === "—" || text === "";
+
+// The columns of `columns` whose every cell among `players` is empty or "—".
+function blankColumns(columns: readonly ColumnDef[], players: readonly Player[]): Set<string> {
+  const blank = new Set<string>();
+  if (players.length === 0) return blank;
+  for (const column of columns) {
+    if (column.key in blankWidths && players.every((player) => blankCell(column.cell(player)))) {
+      blank.add(column.key);
+    }
+  }
+  return blank;
+}
+
 // Added columns hold numbers up to four digits; the two tool columns a tick and a star.
 const addedWidth = 72;
 const toolWidth = 30;
 
-function widthOf(column: ColumnDef): string | undefined {
+function widthOf(column: ColumnDef, blank: ReadonlySet<string>): string | undefined {
+  if (blank.has(column.key)) return blankWidths[column.key as ColumnKey];
   return column.key in columnWidths ? columnWidths[column.key as ColumnKey] : `${addedWidth}px`;
 }
 
@@ -54,13 +77,19 @@ function tableWidth(columns: readonly ColumnDef[]): string | undefined {
   return added === 0 ? undefined : `${860 + added * addedWidth}px`;
 }
 
-function ColumnWidths({ columns }: { columns: readonly ColumnDef[] }) {
+function ColumnWidths({
+  columns,
+  blank,
+}: {
+  columns: readonly ColumnDef[];
+  blank: ReadonlySet<string>;
+}) {
   return (
     <colgroup>
       <col style={{ width: toolWidth }} />
       <col style={{ width: toolWidth }} />
       {columns.map((column) => (
-        <col key={column.key} style={{ width: widthOf(column) }} />
+        <col key={column.key} style={{ width: widthOf(column, blank) }} />
       ))}
     </colgroup>
   );
@@ -83,14 +112,15 @@ function Summary({ onBestXi }: { onBestXi: () => void }) {
 
 interface HeaderRowProps {
   columns: readonly ColumnDef[];
+  blank: ReadonlySet<string>;
   sort: TableSort;
   onSort: (key: string) => void;
 }
 
-function HeaderRow({ columns, sort, onSort }: HeaderRowProps) {
+function HeaderRow({ columns, blank, sort, onSort }: HeaderRowProps) {
   return (
     <table className={styles.headTable} style={{ width: tableWidth(columns) }} aria-hidden="true">
-      <ColumnWidths columns={columns} />
+      <ColumnWidths columns={columns} blank={blank} />
       <thead className={styles.head}>
         <tr>
           <th />
@@ -98,7 +128,10 @@ function HeaderRow({ columns, sort, onSort }: HeaderRowProps) {
           {columns.map((column) => (
             <th
               key={column.key}
-              className={column.numeric ? styles.numeric : undefined}
+              className={[
+                column.numeric ? styles.numeric : "",
+                blank.has(column.key) ? styles.blank : "",
+              ].join(" ")}
               title={column.label}
             >
               {column.sortable ? (
@@ -166,6 +199,7 @@ export function PlayerTable() {
   const [bestXiOpen, setBestXiOpen] = useState(false);
   const columns = useAppStore(shownColumns);
   const sorted = useAppStore(sortedPlayers);
+  const blank = useMemo(() => blankColumns(columns, sorted), [columns, sorted]);
   // Each showing of the table starts from its own default order.
   useEffect(() => resetTableSort, [resetTableSort]);
 
@@ -192,14 +226,14 @@ export function PlayerTable() {
         <Summary onBestXi={() => setBestXiOpen(true)} />
         <div className={styles.sideways}>
           <div className={styles.wide} style={{ width: tableWidth(columns) }}>
-            <HeaderRow columns={columns} sort={sort} onSort={sortTable} />
+            <HeaderRow columns={columns} blank={blank} sort={sort} onSort={sortTable} />
             <div ref={list} className={styles.list} role="region" aria-label="player list">
               <div className={styles.spacer} style={{ height: range.totalHeight }}>
                 <table
                   className={styles.rows}
                   style={{ top: range.offsetTop, width: tableWidth(columns) }}
                 >
-                  <ColumnWidths columns={columns} />
+                  <ColumnWidths columns={columns} blank={blank} />
                   <tbody>
                     {rows.map((player) => (
                       <tr
@@ -219,7 +253,14 @@ export function PlayerTable() {
                               column.numeric ? styles.numeric : "",
                               column.key === "name" ? styles.name : "",
                               column.key === "foot" || column.key === "status" ? styles.muted : "",
+                              blank.has(column.key) ? styles.blank : "",
                             ].join(" ")}
+                            // Names and positions cut short show whole on hover.
+                            title={
+                              column.key === "name" || column.key === "positions"
+                                ? column.cell(player)
+                                : undefined
+                            }
                             style={bandStyle(column, player)}
                           >
                             {column.cell(player)}

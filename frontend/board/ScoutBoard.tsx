@@ -1,7 +1,7 @@
 // The value-for-money board: every player of the name search ranked by Value Score against the
 // others, with a window that explains one score. Rows are scored once per change of players or
 // search; the header only reorders them.
-import { useCallback, useMemo, useState, type KeyboardEvent } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import {
   boardRows,
   completeShare,
@@ -17,18 +17,18 @@ import { roleFits } from "../state/store.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { badgeToneStyle, scoreStyle, wholeScore } from "./boardStyle.ts";
 import { ValueBreakdown } from "./ValueBreakdown.tsx";
-import { rowHeight, useVirtualRows } from "../common/useVirtualRows.ts";
+import { GridRow, VirtualGrid, type GridColumn } from "../common/VirtualGrid.tsx";
 import styles from "./ScoutBoard.module.css";
 
-const columns: { key: BoardSortKey; label: string; numeric?: boolean }[] = [
+const columns: GridColumn<BoardSortKey>[] = [
   { key: "name", label: "Name" },
   { key: "pos", label: "Pos" },
-  { key: "age", label: "Age", numeric: true },
-  { key: "value", label: "Value", numeric: true },
-  { key: "wage", label: "Wage", numeric: true },
+  { key: "age", label: "Age", className: styles.numeric },
+  { key: "value", label: "Value", className: styles.numeric },
+  { key: "wage", label: "Wage", className: styles.numeric },
   { key: "contract", label: "Contract" },
-  { key: "score", label: "Value Score", numeric: true },
-  { key: "perCa", label: "£/CA pt", numeric: true },
+  { key: "score", label: "Value Score", className: styles.numeric },
+  { key: "perCa", label: "£/CA pt", className: styles.numeric },
 ];
 
 function BoardRowView({
@@ -46,23 +46,8 @@ function BoardRowView({
 }) {
   const { player, result } = row;
   const score = result.dataComplete ? result.score : null;
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== "Enter" && event.key !== " ") return;
-    event.preventDefault();
-    onToggle(player.uid);
-  };
   return (
-    <div
-      role="row"
-      tabIndex={0}
-      aria-rowindex={index + 2}
-      aria-selected={selected}
-      data-uid={player.uid}
-      className={selected ? `${styles.row} ${styles.selectedRow}` : styles.row}
-      style={{ top: index * rowHeight }}
-      onClick={() => onToggle(player.uid)}
-      onKeyDown={onKeyDown}
-    >
+    <GridRow index={index} uid={player.uid} selected={selected} onOpen={onToggle}>
       <span role="cell" className={styles.nameCell}>
         {player.name}
       </span>
@@ -111,7 +96,7 @@ function BoardRowView({
       <span role="cell">
         <ShortlistStar uid={player.uid} name={player.name} />
       </span>
-    </div>
+    </GridRow>
   );
 }
 
@@ -136,33 +121,15 @@ export function ScoutBoard() {
   const selectedRow =
     selectedUid === null ? undefined : rows.find((row) => row.player.uid === selectedUid);
 
-  const { viewport, onScroll, start, end, totalHeight } = useVirtualRows<HTMLDivElement>(
-    sorted.length,
-  );
+  const panel = useRef<HTMLDivElement>(null);
   const toggle = useCallback(
     (uid: number) => setSelectedUid((current) => (current === uid ? null : uid)),
     [],
   );
   const focusRow = useCallback(
-    (uid: number) => viewport.current?.querySelector<HTMLElement>(`[data-uid="${uid}"]`)?.focus(),
-    [viewport],
+    (uid: number) => panel.current?.querySelector<HTMLElement>(`[data-uid="${uid}"]`)?.focus(),
+    [],
   );
-
-  const shownRows = [];
-  for (let i = start; i < end; i++) {
-    const row = sorted[i];
-    if (!row) break;
-    shownRows.push(
-      <BoardRowView
-        key={row.player.uid}
-        row={row}
-        index={i}
-        currency={currency}
-        selected={row.player.uid === selectedUid}
-        onToggle={toggle}
-      />,
-    );
-  }
 
   return (
     <div className={styles.board}>
@@ -177,7 +144,7 @@ export function ScoutBoard() {
           </span>
         )}
       </p>
-      <div className={styles.panel}>
+      <div ref={panel} className={styles.panel}>
         <p className={styles.summary}>
           <strong className={styles.count}>{players.length} players</strong>
           <span>{complete} with value data</span>
@@ -185,47 +152,25 @@ export function ScoutBoard() {
             Value Score = quality × age / capitalised cost (peer percentile)
           </small>
         </p>
-        <div
+        <VirtualGrid
+          label="Scout board"
           className={styles.table}
-          role="table"
-          aria-label="Scout board"
-          aria-rowcount={sorted.length + 1}
-        >
-          <div role="rowgroup" className={styles.head}>
-            <div role="row" aria-rowindex={1} className={styles.headRow}>
-              {columns.map((column) => {
-                const current = sort.key === column.key;
-                return (
-                  <span
-                    key={column.key}
-                    role="columnheader"
-                    aria-sort={
-                      current ? (sort.direction === "asc" ? "ascending" : "descending") : undefined
-                    }
-                    className={column.numeric ? styles.numeric : undefined}
-                  >
-                    <button
-                      type="button"
-                      className={current ? `${styles.sort} ${styles.sorted}` : styles.sort}
-                      onClick={() => setSort((s) => nextSort(s, column.key, "desc"))}
-                    >
-                      {column.label}
-                      {current && (sort.direction === "asc" ? " ▲" : " ▼")}
-                    </button>
-                  </span>
-                );
-              })}
-              <span role="columnheader" className={styles.plainHead}>
-                Badges
-              </span>
-            </div>
-          </div>
-          <div ref={viewport} role="rowgroup" className={styles.body} onScroll={onScroll}>
-            <div className={styles.bodyInner} style={{ height: totalHeight }}>
-              {shownRows}
-            </div>
-          </div>
-        </div>
+          rows={sorted}
+          columns={columns}
+          sort={sort}
+          onSort={(key) => setSort((s) => nextSort(s, key, "desc"))}
+          trailing="Badges"
+          row={(row, index) => (
+            <BoardRowView
+              key={row.player.uid}
+              row={row}
+              index={index}
+              currency={currency}
+              selected={row.player.uid === selectedUid}
+              onToggle={toggle}
+            />
+          )}
+        />
       </div>
       {selectedRow && (
         <ValueBreakdown

@@ -1,6 +1,6 @@
 // Who developed between two kept reads of one save: the reads to compare, then the risers and
 // fallers, sortable by any change. A row opens the player's profile.
-import { useCallback, useEffect, useMemo, useState, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import {
   defaultPair,
   historyFailedText,
@@ -17,7 +17,7 @@ import { errorText } from "../data/errorText.ts";
 import { formatMoney } from "../data/money.ts";
 import { nextSort, type TableSort } from "../data/tableSort.ts";
 import { useAppStore } from "../state/useAppStore.ts";
-import { rowHeight, useVirtualRows } from "../common/useVirtualRows.ts";
+import { GridRow, VirtualGrid } from "../common/VirtualGrid.tsx";
 import styles from "./ProgressView.module.css";
 
 export const noHistoryText =
@@ -67,24 +67,9 @@ function ProgressRowView({
   index: number;
   onOpen: (uid: number) => void;
 }) {
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== "Enter" && event.key !== " ") return;
-    event.preventDefault();
-    onOpen(row.uid);
-  };
   const attribute = row.biggestAttribute;
   return (
-    <div
-      role="row"
-      tabIndex={0}
-      aria-rowindex={index + 2}
-      data-uid={row.uid}
-      className={styles.row}
-      style={{ top: index * rowHeight }}
-      onClick={() => onOpen(row.uid)}
-      onKeyDown={onKeyDown}
-      title="Open the player's profile"
-    >
+    <GridRow index={index} uid={row.uid} onOpen={onOpen} title="Open the player's profile">
       <span role="cell" className={styles.name}>
         {row.name ?? `Player ${row.uid}`}
       </span>
@@ -109,7 +94,7 @@ function ProgressRowView({
           </>
         )}
       </span>
-    </div>
+    </GridRow>
   );
 }
 
@@ -210,9 +195,6 @@ export function ProgressView() {
     () => sortProgress(rows, sort.key, sort.direction === "desc"),
     [rows, sort.key, sort.direction],
   );
-  const { viewport, onScroll, start, end, totalHeight } = useVirtualRows<HTMLDivElement>(
-    sorted.length,
-  );
   const open = useCallback(
     (uid: number) => {
       select(uid);
@@ -285,61 +267,28 @@ export function ProgressView() {
             </span>
             <small className={styles.tip}>Enter or a click opens a player’s profile</small>
           </p>
-          <div
+          <VirtualGrid
+            label="Risers and fallers"
             className={styles.table}
-            role="table"
-            aria-label="Risers and fallers"
-            aria-rowcount={sorted.length + 1}
+            rows={sorted}
+            columns={columns}
+            sort={sort}
+            onSort={(key) => setSort((s) => nextSort(s, key, "desc"))}
+            leading="Player"
+            row={(row, index) => (
+              <ProgressRowView
+                key={row.uid}
+                row={row}
+                diffRow={byUid.get(row.uid)!}
+                index={index}
+                onOpen={open}
+              />
+            )}
           >
-            <div role="rowgroup" className={styles.head}>
-              <div role="row" aria-rowindex={1} className={styles.headRow}>
-                <span role="columnheader" className={styles.plainHead}>
-                  Player
-                </span>
-                {columns.map((column) => {
-                  const current = sort.key === column.key;
-                  return (
-                    <span
-                      key={column.key}
-                      role="columnheader"
-                      aria-sort={
-                        current
-                          ? sort.direction === "desc"
-                            ? "descending"
-                            : "ascending"
-                          : undefined
-                      }
-                    >
-                      <button
-                        type="button"
-                        className={current ? `${styles.sort} ${styles.sorted}` : styles.sort}
-                        onClick={() => setSort((s) => nextSort(s, column.key, "desc"))}
-                      >
-                        {column.label}
-                        {current && (sort.direction === "desc" ? " ▼" : " ▲")}
-                      </button>
-                    </span>
-                  );
-                })}
-              </div>
-            </div>
-            <div ref={viewport} role="rowgroup" className={styles.body} onScroll={onScroll}>
-              <div className={styles.bodyInner} style={{ height: totalHeight }}>
-                {sorted.slice(start, end).map((row, i) => (
-                  <ProgressRowView
-                    key={row.uid}
-                    row={row}
-                    diffRow={byUid.get(row.uid)!}
-                    index={start + i}
-                    onOpen={open}
-                  />
-                ))}
-              </div>
-            </div>
             {sorted.length === 0 && (
               <p className={styles.hint}>Nobody changed between these two reads.</p>
             )}
-          </div>
+          </VirtualGrid>
         </div>
       )}
     </section>

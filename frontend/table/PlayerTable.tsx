@@ -1,6 +1,6 @@
 // The player list: every visible player sorted by the chosen column, drawn a screenful at a
 // time so that tens of thousands of rows scroll smoothly, next to the filter panel.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import type { Player } from "../data/player.ts";
 import { shownColumns, sortedPlayers, visiblePlayers } from "../state/store.ts";
 import { BestXiPanel } from "./BestXiPanel.tsx";
@@ -12,8 +12,7 @@ import { RowTools, TableTools } from "./TableTools.tsx";
 import styles from "./PlayerTable.module.css";
 import { headerText, type TableSort } from "../data/tableSort.ts";
 import { useAppStore } from "../state/useAppStore.ts";
-import { virtualRange } from "../common/virtualRange.ts";
-import { rowHeight } from "../common/useVirtualRows.ts";
+import { rowHeight, useVirtualRows } from "../common/useVirtualRows.ts";
 
 const columnWidths: Record<ColumnKey, string | undefined> = {
   name: undefined,
@@ -153,40 +152,6 @@ function HeaderRow({ columns, blank, sort, onSort }: HeaderRowProps) {
   );
 }
 
-// Scroll offset and viewport height of the list area.
-function useViewport(list: React.RefObject<HTMLDivElement | null>) {
-  // Until the list is laid out, assume a window's height of rows: an unmeasured viewport would
-  // put every row in range, and drawing 70,000 rows once costs more than the whole read.
-  const [viewport, setViewport] = useState(() => ({ offset: 0, height: window.innerHeight }));
-  useLayoutEffect(() => {
-    const element = list.current;
-    if (!element) return;
-    const read = () =>
-      setViewport((old) =>
-        old.offset === element.scrollTop && old.height === element.clientHeight
-          ? old
-          : { offset: element.scrollTop, height: element.clientHeight },
-      );
-    read();
-    element.addEventListener("scroll", read, { passive: true });
-    // Absent outside browsers (jsdom); the scroll listener still keeps the range right there.
-    const observer =
-      typeof ResizeObserver === "undefined"
-        ? null
-        : new ResizeObserver(() =>
-            setViewport((old) =>
-              old.height === element.clientHeight ? old : { ...old, height: element.clientHeight },
-            ),
-          );
-    observer?.observe(element);
-    return () => {
-      element.removeEventListener("scroll", read);
-      observer?.disconnect();
-    };
-  }, [list]);
-  return viewport;
-}
-
 export function PlayerTable() {
   const visible = useAppStore(visiblePlayers);
   const select = useAppStore((state) => state.select);
@@ -203,10 +168,14 @@ export function PlayerTable() {
   // Each showing of the table starts from its own default order.
   useEffect(() => resetTableSort, [resetTableSort]);
 
-  const list = useRef<HTMLDivElement>(null);
-  const viewport = useViewport(list);
-  const range = virtualRange(viewport.offset, rowHeight, viewport.height, sorted.length);
-  const rows = sorted.slice(range.startIndex, range.endIndex);
+  const {
+    viewport: list,
+    onScroll,
+    start,
+    end,
+    totalHeight,
+  } = useVirtualRows<HTMLDivElement>(sorted.length);
+  const rows = sorted.slice(start, end);
 
   const open = (player: Player) => {
     select(player.uid);
@@ -227,11 +196,17 @@ export function PlayerTable() {
         <div className={styles.sideways}>
           <div className={styles.wide} style={{ width: tableWidth(columns) }}>
             <HeaderRow columns={columns} blank={blank} sort={sort} onSort={sortTable} />
-            <div ref={list} className={styles.list} role="region" aria-label="player list">
-              <div className={styles.spacer} style={{ height: range.totalHeight }}>
+            <div
+              ref={list}
+              className={styles.list}
+              role="region"
+              aria-label="player list"
+              onScroll={onScroll}
+            >
+              <div className={styles.spacer} style={{ height: totalHeight }}>
                 <table
                   className={styles.rows}
-                  style={{ top: range.offsetTop, width: tableWidth(columns) }}
+                  style={{ top: start * rowHeight, width: tableWidth(columns) }}
                 >
                   <ColumnWidths columns={columns} blank={blank} />
                   <tbody>

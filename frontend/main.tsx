@@ -1,11 +1,11 @@
 // The transport must be in place before anything asks for the bridge.
 import "./transport/install";
-import "./views/theme.css";
+import "./common/theme.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { seedExamplePresets } from "./data/presets.ts";
-import { App } from "./views/App.tsx";
-import { readDevMode } from "./views/devMode.ts";
+import { App } from "./shell/App.tsx";
+import { readDevMode } from "./shell/devMode.ts";
 
 seedExamplePresets();
 

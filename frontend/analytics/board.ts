@@ -85,15 +85,6 @@ export function sortBoardRows(
   ).map((player) => rowOf.get(player)!);
 }
 
-/** A header click: the current key flips its direction, another key starts descending. */
-export function nextBoardSort(
-  current: { key: BoardSortKey; direction: SortDirection },
-  clicked: BoardSortKey,
-): { key: BoardSortKey; direction: SortDirection } {
-  if (clicked !== current.key) return { key: clicked, direction: "desc" };
-  return { key: clicked, direction: current.direction === "asc" ? "desc" : "asc" };
-}
-
 /** The whole-number share of rows with complete money data, or null for an empty board. */
 export function completeShare(rows: readonly BoardRow[]): number | null {
   if (rows.length === 0) return null;

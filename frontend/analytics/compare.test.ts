@@ -9,7 +9,7 @@ import {
   type CompareRow,
   type CompareSection,
 } from "./compare.ts";
-import { makePlayer } from "./testPlayers.ts";
+import { makePlayer } from "../data/testPlayers.ts";
 
 describe("bestMarks", () => {
   it.each<[string, (number | null)[], boolean, boolean[]]>([

@@ -8,7 +8,7 @@ import {
 } from "../data/player";
 import { exportReport, type ExportOptions } from "./export";
 import { RoleFitProvider } from "./roleFit";
-import { makePlayer } from "./testPlayers";
+import { makePlayer } from "../data/testPlayers";
 
 beforeEach(() => {
   vi.useFakeTimers();

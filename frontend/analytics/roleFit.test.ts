@@ -8,7 +8,7 @@ import {
   roleFitsByPhase,
   styleFit,
 } from "./roleFit";
-import { makePlayer, withAttributes } from "./testPlayers";
+import { makePlayer, withAttributes } from "../data/testPlayers";
 
 describe("roleFit", () => {
   it("rates key attributes at 20 and the rest at 10 as 63.7 % and 3.0 stars", () => {

@@ -11,7 +11,7 @@ import {
   rankRoleCoverage,
   teamAggregates,
 } from "./squad";
-import { makePlayer, withAttributes } from "./testPlayers";
+import { makePlayer, withAttributes } from "../data/testPlayers";
 
 const FORMATION_SLOTS = [
   "STC",

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { positionCodes, type Player } from "../data/player";
 import { RoleFitProvider, roleFitsByPhase, type RoleFitService } from "./roleFit";
-import { makePlayer } from "./testPlayers";
+import { makePlayer } from "../data/testPlayers";
 import {
   ValuationConfig,
   caPercentile,

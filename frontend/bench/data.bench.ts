@@ -12,12 +12,13 @@ import {
 } from "../data/player.ts";
 import { playerBestPosition } from "../data/positions.ts";
 import { sortPlayers } from "../data/sort.ts";
-import { visiblePlayers } from "../data/store.ts";
+import { createVisiblePlayers } from "../state/store.ts";
 import { extraColumn, tableColumns } from "../data/columns.ts";
 import { csvDocument } from "../data/csv.ts";
-import { playerColumns } from "./tableColumns.ts";
+import { playerColumns } from "../data/playerColumns.ts";
 import { lcg } from "./random.ts";
 
+const visiblePlayers = createVisiblePlayers();
 const playerCount = 100_000;
 const normalizeCount = 70_000;
 const goalMs = 50;

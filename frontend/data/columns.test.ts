@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { makePlayer } from "../analytics/testPlayers.ts";
+import { makePlayer } from "./testPlayers.ts";
 import {
   availableExtraColumns,
   columnsStorageKey,

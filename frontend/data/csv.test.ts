@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { makePlayer } from "../analytics/testPlayers.ts";
+import { makePlayer } from "./testPlayers.ts";
 import { extraColumn, type ColumnDef } from "./columns.ts";
 import { byteOrderMark, csvDocument, csvField, csvText } from "./csv.ts";
 import { exactKnowledge } from "./player.ts";
-import { playerColumns } from "../bench/tableColumns.ts";
+import { playerColumns } from "./playerColumns.ts";
 
 describe("csvField", () => {
   it.each<[string, number | string | null, string]>([

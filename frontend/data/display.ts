@@ -145,3 +145,8 @@ export function knowledgeLookup(source: PlayerSource): (uid: number) => Knowledg
     }
   };
 }
+
+// The colour a role-fit percentage is drawn in.
+export function pctColour(pct: number): string {
+  return bandColour[colourBand(pct, "pct")];
+}

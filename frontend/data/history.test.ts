@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { QuorvaneBridge } from "../bridge.ts";
-import { defaultPair, diffReads, type ChangedPlayer, type HistoryRead, progressRows, sortProgress } from "./history.ts";
+import { defaultPair, type ChangedPlayer, type HistoryRead, progressRows, sortProgress } from "./history.ts";
 
 const read = (id: number, saveKey: number): HistoryRead => ({ id, takenAt: id * 1000, saveKey, year: 2026, count: 10 });
 
@@ -53,20 +52,5 @@ describe("progress rows", () => {
     ["value", false, [3, 5, 9]],
   ] as const)("sorts by %s (descending: %s) with ties by uid", (by, descending, uids) => {
     expect(sortProgress(rows, by, descending).map((r) => r.uid)).toEqual(uids);
-  });
-});
-
-describe("bridge calls", () => {
-  it("sends the arguments the back end expects", async () => {
-    const calls: [string, unknown][] = [];
-    const bridge: QuorvaneBridge = {
-      invoke: <T>(command: string, args?: Record<string, unknown>) => {
-        calls.push([command, args]);
-        return Promise.resolve({} as T);
-      },
-      listen: () => Promise.resolve(() => {}),
-    };
-    await diffReads(bridge, 4, 7);
-    expect(calls).toEqual([["history_diff", { from: 4, to: 7 }]]);
   });
 });

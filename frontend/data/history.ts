@@ -1,6 +1,5 @@
 // The back end's development history: the stored reads, the changes between two of them and one
-// player's series. Calls go through the bridge; the rest are pure functions the views use.
-import type { QuorvaneBridge } from "../bridge.ts";
+// player's series, and the pure functions the views use on them.
 
 export interface HistoryRead {
   id: number;
@@ -57,16 +56,16 @@ export interface PlayerSeries {
   series: SeriesPoint[];
 }
 
-export const listReads = (bridge: QuorvaneBridge) => bridge.invoke<HistoryRead[]>("history_list", {});
-export const diffReads = (bridge: QuorvaneBridge, from: number, to: number) =>
-  bridge.invoke<HistoryDiff>("history_diff", { from, to });
-export const playerSeries = (bridge: QuorvaneBridge, uid: number) =>
-  bridge.invoke<PlayerSeries>("history_player", { uid });
+// The text shown when the history cannot be read and the back end did not say why.
+export const historyFailedText = "The history could not be read.";
 
 // The reads to compare when the user has chosen none: the latest two of the newest read's save,
 // older first; null when that save has fewer than two reads.
 export function defaultPair(reads: readonly HistoryRead[]): { from: number; to: number } | null {
-  const newest = reads.reduce<HistoryRead | null>((best, r) => (best === null || r.id > best.id ? r : best), null);
+  const newest = reads.reduce<HistoryRead | null>(
+    (best, r) => (best === null || r.id > best.id ? r : best),
+    null,
+  );
   if (newest === null) return null;
   const ofSave = reads.filter((r) => r.saveKey === newest.saveKey).sort((a, b) => b.id - a.id);
   const [to, from] = ofSave;
@@ -88,9 +87,12 @@ export interface ProgressRow {
 export function progressRows(changed: readonly ChangedPlayer[]): ProgressRow[] {
   return changed.map((p) => {
     let biggest: ProgressRow["biggestAttribute"] = null;
-    for (const [name, c] of Object.entries(p.attributes).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))) {
+    for (const [name, c] of Object.entries(p.attributes).sort(([a], [b]) =>
+      a < b ? -1 : a > b ? 1 : 0,
+    )) {
       const change = c.after - c.before;
-      if (biggest === null || Math.abs(change) > Math.abs(biggest.change)) biggest = { name, change };
+      if (biggest === null || Math.abs(change) > Math.abs(biggest.change))
+        biggest = { name, change };
     }
     return {
       uid: p.uid,
@@ -111,7 +113,11 @@ const sortKey: Record<ProgressSort, (r: ProgressRow) => number> = {
 };
 
 // Risers first when descending, fallers first when ascending; ties by uid ascending.
-export function sortProgress(rows: readonly ProgressRow[], by: ProgressSort, descending: boolean): ProgressRow[] {
+export function sortProgress(
+  rows: readonly ProgressRow[],
+  by: ProgressSort,
+  descending: boolean,
+): ProgressRow[] {
   const key = sortKey[by];
   return [...rows].sort((a, b) => {
     const d = descending ? key(b) - key(a) : key(a) - key(b);

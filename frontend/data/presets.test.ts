@@ -7,8 +7,8 @@ import {
   savePreset,
   examplePresets,
   seedExamplePresets,
-  type PresetStorage,
 } from "./presets.ts";
+import type { UserStorage } from "./userData.ts";
 import { MemoryStorage } from "./test-support.ts";
 
 const refused = () => {
@@ -62,7 +62,7 @@ describe("filter presets", () => {
   });
 
   it("reads storage that throws as no presets", () => {
-    const throwing: PresetStorage = { getItem: refused, setItem: refused };
+    const throwing: UserStorage = { getItem: refused, setItem: refused };
     expect(loadPresets(() => throwing)).toEqual([]);
     expect(
       loadPresets(() => {
@@ -74,7 +74,7 @@ describe("filter presets", () => {
   it("ignores refused writes but still returns the preset", () => {
     const storage = new MemoryStorage();
     savePreset("Kept", defaultFilters(), () => storage);
-    const readOnly: PresetStorage = { getItem: (key) => storage.getItem(key), setItem: refused };
+    const readOnly: UserStorage = { getItem: (key) => storage.getItem(key), setItem: refused };
     const preset = savePreset("Lost", defaultFilters(), () => readOnly);
     expect(preset.name).toBe("Lost");
     expect(() => deletePreset("Kept", () => readOnly)).not.toThrow();

@@ -1,6 +1,7 @@
 // Named filter presets kept in the web view's local storage. Storage that cannot be read reads as
 // no presets; storage that refuses a write loses that write silently.
 import { defaultFilters, type FilterState } from "./filters.ts";
+import { browserStorage, type StorageLookup } from "./userData.ts";
 
 export interface FilterPreset {
   id: string;
@@ -11,16 +12,7 @@ export interface FilterPreset {
 
 export const presetStorageKey = "quorvane.filterPresets";
 
-// Local storage as far as presets use it; a test can hand in its own.
-export type PresetStorage = Pick<Storage, "getItem" | "setItem">;
-
-function defaultStorage(): PresetStorage | undefined {
-  return globalThis.localStorage;
-}
-
-export function loadPresets(
-  storage: () => PresetStorage | undefined = defaultStorage,
-): FilterPreset[] {
+export function loadPresets(storage: StorageLookup = browserStorage): FilterPreset[] {
   try {
     const text = storage()?.getItem(presetStorageKey);
     if (!text) return [];
@@ -31,7 +23,7 @@ export function loadPresets(
   }
 }
 
-function writePresets(presets: FilterPreset[], storage: () => PresetStorage | undefined): void {
+function writePresets(presets: FilterPreset[], storage: StorageLookup): void {
   try {
     storage()?.setItem(presetStorageKey, JSON.stringify(presets));
   } catch {
@@ -43,7 +35,7 @@ function writePresets(presets: FilterPreset[], storage: () => PresetStorage | un
 export function savePreset(
   name: string,
   filters: FilterState,
-  storage: () => PresetStorage | undefined = defaultStorage,
+  storage: StorageLookup = browserStorage,
 ): FilterPreset {
   const savedAt = Date.now();
   const preset: FilterPreset = {
@@ -57,10 +49,7 @@ export function savePreset(
   return preset;
 }
 
-export function deletePreset(
-  name: string,
-  storage: () => PresetStorage | undefined = defaultStorage,
-): void {
+export function deletePreset(name: string, storage: StorageLookup = browserStorage): void {
   writePresets(
     loadPresets(storage).filter((entry) => entry?.name !== name),
     storage,
@@ -86,9 +75,7 @@ export function examplePresets(savedAt: number = Date.now()): FilterPreset[] {
   ];
 }
 
-export function seedExamplePresets(
-  storage: () => PresetStorage | undefined = defaultStorage,
-): void {
+export function seedExamplePresets(storage: StorageLookup = browserStorage): void {
   try {
     if (storage()?.getItem(presetStorageKey) !== null) return;
   } catch {

@@ -1,5 +1,4 @@
-// Hand-built wire records and a scripted stand-in for the back end, shared by the data tests.
-import type { QuorvaneBridge, Unlisten } from "../bridge.ts";
+// Hand-built wire records and storage in memory, shared by the tests.
 import { visibleAttributeNames, type PlayerRecord } from "./player.ts";
 
 // A record as the back end sends it: attrs carry the 45 names the game stores (no Eccentricity,
@@ -49,59 +48,6 @@ export function wireRecords(count: number, firstUid: number): PlayerRecord[] {
 }
 
 // What one read_players call does: the events it emits, in order, then its answer.
-export interface ReadScript {
-  events?: [event: string, payload: unknown][];
-  result?: unknown;
-  // A rejection with this value instead of a result.
-  error?: unknown;
-}
-
-const tick = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
-// Delivers each event and the answer as a separate later callback, in the order the back end
-// sends them, and only to handlers still listening, as the real transports do.
-export class ScriptedBridge implements QuorvaneBridge {
-  readonly log: string[] = [];
-  failListen: string | null = null;
-  private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
-
-  constructor(private readonly scripts: ReadScript[]) {}
-
-  listenerCount(): number {
-    let count = 0;
-    for (const set of this.handlers.values()) count += set.size;
-    return count;
-  }
-
-  async listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
-    await tick();
-    if (event === this.failListen) throw new Error(`cannot listen to ${event}`);
-    this.log.push(`listen ${event}`);
-    const wrapped = handler as (payload: unknown) => void;
-    let set = this.handlers.get(event);
-    if (!set) this.handlers.set(event, (set = new Set()));
-    set.add(wrapped);
-    return () => {
-      this.log.push(`unlisten ${event}`);
-      this.handlers.get(event)?.delete(wrapped);
-    };
-  }
-
-  async invoke<T>(command: string): Promise<T> {
-    this.log.push(`invoke ${command}`);
-    const script = this.scripts.shift();
-    if (!script) throw new Error("unscripted read");
-    for (const [event, payload] of script.events ?? []) {
-      await tick();
-      for (const handler of [...(this.handlers.get(event) ?? [])]) handler(payload);
-    }
-    await tick();
-    if ("error" in script) throw script.error;
-    return script.result as T;
-  }
-}
-
-// Local storage held in a map; `items` shows exactly what was written.
 export class MemoryStorage {
   readonly items = new Map<string, string>();
   getItem(key: string): string | null {

@@ -1,7 +1,7 @@
 // Puts window.__QUORVANE__ in place for whichever transport serves this page: the desktop window's
 // message handler when present, else the loopback server's WebSocket. Import this first thing in
 // the page's entry module.
-import type { QuorvaneBridge } from "../bridge";
+import type { QuorvaneBridge } from "./bridge";
 import { createWebKitBridge } from "./webkit";
 import {
   addressWithoutToken,

@@ -1,6 +1,7 @@
 // The part of the bridge both transports share: numbered invokes waiting for their answer, and
 // event handlers by name. A transport only moves the messages.
-import type { QuorvaneBridge, Unlisten } from "../bridge";
+import { errorText } from "../data/errorText.ts";
+import type { QuorvaneBridge, Unlisten } from "./bridge";
 
 export interface InvokeMessage {
   type: "invoke";
@@ -17,12 +18,6 @@ export type BackEndMessage =
 interface Pending {
   resolve: (value: unknown) => void;
   reject: (reason: string) => void;
-}
-
-export function failureText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 export class RpcClient implements QuorvaneBridge {
@@ -43,7 +38,7 @@ export class RpcClient implements QuorvaneBridge {
         this.pending.delete(id);
         // The bridge rejects with the back end's failure text itself, never an Error object.
         // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
-        reject(failureText(error));
+        reject(errorText(error));
       }
     });
   }

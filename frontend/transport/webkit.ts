@@ -1,7 +1,7 @@
 // The desktop window's client: invokes go to the native side through the "quorvane" script
 // message handler; answers and events come back as calls of window.__QUORVANE_RECEIVE__ made on
 // the window's main thread, in the order the back end produced them.
-import type { QuorvaneBridge } from "../bridge";
+import type { QuorvaneBridge } from "./bridge";
 import { RpcClient, type BackEndMessage } from "./rpc";
 
 export interface ScriptMessageHandler {

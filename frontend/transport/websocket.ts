@@ -2,7 +2,7 @@
 // files are public; only the socket reaches commands, and it needs the token from the page's first
 // address. The page keeps the token in the tab's session storage (never a cookie: browsers send
 // cookies to every port of a host) and takes it out of the address bar.
-import type { QuorvaneBridge } from "../bridge";
+import type { QuorvaneBridge } from "./bridge";
 import { RpcClient, type BackEndMessage, type InvokeMessage } from "./rpc";
 
 export const connectionLostText = "The connection to Quorvane was lost. Is it still running?";

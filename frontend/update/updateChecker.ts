@@ -1,5 +1,6 @@
 // The update checker behind the pop-up: one state, changed only by checkNow, download and dismiss
 // and by what the updater answers. Knows nothing of React.
+import { errorText } from "../data/errorText.ts";
 import type { DownloadEvent, UpdateOffer, Updater } from "./updater";
 
 export type UpdateState =
@@ -27,12 +28,6 @@ export interface CheckerOptions {
 }
 
 export const idleState: UpdateState = { kind: "idle" };
-
-export function failureMessage(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 // Percent of a download: the running count against the stated length, or a steady 50 % when the
 // server stated none.
@@ -106,7 +101,7 @@ export function createUpdateChecker(
         });
         await updater.relaunch();
       } catch (error) {
-        set({ kind: "error", message: failureMessage(error) });
+        set({ kind: "error", message: errorText(error) });
       }
     },
     dismiss() {

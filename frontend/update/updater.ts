@@ -1,6 +1,6 @@
 // The update service as the shell uses it: a check that answers an offer or nothing, the offer's
 // download-and-install with its progress messages, and the relaunch afterwards.
-import type { QuorvaneBridge } from "../bridge";
+import type { QuorvaneBridge } from "../transport/bridge";
 import { connectionLostText } from "../transport/websocket";
 
 export type DownloadEvent =

@@ -1,0 +1,130 @@
+// Two to four players side by side: their radar of attribute groups, then one row per fact with
+// the best value of each row marked. Opened from ticked table rows or from a profile.
+import { useMemo, type ReactNode } from "react";
+import {
+  comparisonSections,
+  radarGroups,
+  radarValues,
+  type CompareCell,
+} from "../analytics/compare.ts";
+import { bandColour, knowledgeLookup } from "../data/display.ts";
+import type { Player } from "../data/player.ts";
+import { Dialog } from "../common/Dialog.tsx";
+import { RadarChart, seriesColours } from "./RadarChart.tsx";
+import styles from "./ComparisonDialog.module.css";
+import { roleFits } from "../state/store.ts";
+import { useAppStore } from "../state/useAppStore.ts";
+
+export interface ComparisonDialogProps {
+  // Actions shown under the title, such as the CSV export of the compared players.
+  actions?: ReactNode;
+}
+
+function Cell({ cell }: { cell: CompareCell }) {
+  return (
+    <td
+      className={cell.best ? `${styles.value} ${styles.best}` : styles.value}
+      style={cell.band ? { color: bandColour[cell.band] } : undefined}
+    >
+      {cell.display}
+      {cell.best && <span className={styles.visuallyHidden}> (best)</span>}
+    </td>
+  );
+}
+
+export function ComparisonDialog({ actions }: ComparisonDialogProps) {
+  const open = useAppStore((s) => s.compareOpen);
+  const uids = useAppStore((s) => s.compareUids);
+  const players = useAppStore((s) => s.source.players);
+  const mode = useAppStore((s) => s.mode);
+  const currency = useAppStore((s) => s.source.currency);
+  const reader = useAppStore((s) => s.source.reader);
+  const close = useAppStore((s) => s.closeCompare);
+  const provider = useAppStore(roleFits);
+
+  const compared = useMemo(
+    () =>
+      uids
+        .map((uid) => players.find((player) => player.uid === uid))
+        .filter((player): player is Player => player !== undefined),
+    [uids, players],
+  );
+  const knowledge = useMemo(() => knowledgeLookup(reader), [reader]);
+  const sections = useMemo(
+    () => comparisonSections(compared, { mode, currency, knowledge, provider }),
+    [compared, mode, currency, knowledge, provider],
+  );
+  const series = useMemo(
+    () =>
+      compared.map((player, i) => ({
+        name: player.name,
+        colour: seriesColours[i % seriesColours.length]!,
+        values: radarValues(player, { mode, knowledge }),
+      })),
+    [compared, mode, knowledge],
+  );
+
+  if (!open || compared.length === 0) return null;
+
+  return (
+    <Dialog title="Compare players" onClose={close} wide>
+      <div className={styles.top}>
+        <RadarChart spokes={radarGroups.map((group) => group.label)} series={series} />
+        <div className={styles.aside}>
+          <p className={styles.note}>
+            Group averages on the 1–20 scale
+            {mode === "scout"
+              ? "; scouted ranges count by their middle, unscouted values not at all"
+              : ""}
+            . The best value of each row is marked ▲.
+          </p>
+          {actions}
+        </div>
+      </div>
+      <table className={styles.table}>
+        <colgroup>
+          <col className={styles.labelColumn} />
+          {compared.map((player) => (
+            <col key={player.uid} />
+          ))}
+        </colgroup>
+        <thead>
+          <tr>
+            <th scope="col" className={styles.corner}>
+              <span className={styles.visuallyHidden}>Attribute</span>
+            </th>
+            {compared.map((player, i) => (
+              <th key={player.uid} scope="col" className={styles.player}>
+                <span
+                  className={styles.swatch}
+                  style={{ background: seriesColours[i % seriesColours.length] }}
+                  aria-hidden="true"
+                />
+                {player.name}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        {sections.map((section) => (
+          <tbody key={section.title}>
+            <tr>
+              <th scope="rowgroup" colSpan={compared.length + 1} className={styles.section}>
+                {section.title}
+              </th>
+            </tr>
+            {section.rows.map((row) => (
+              <tr key={row.key}>
+                <th scope="row" className={styles.label}>
+                  {row.label}
+                </th>
+                {row.cells.map((cell, i) => (
+                  <Cell key={compared[i]!.uid} cell={cell} />
+                ))}
+              </tr>
+            ))}
+          </tbody>
+        ))}
+      </table>
+    </Dialog>
+  );
+}

@@ -1,0 +1,95 @@
+// The nine columns of the player table: what each shows and what it sorts by.
+import { footLabel, loanStatusLabel } from "./display.ts";
+import { formatMoney } from "./money.ts";
+import type { Player } from "./player.ts";
+import { playerBestPosition, playerPositionsSummary } from "./positions.ts";
+import type { SortValue } from "./sort.ts";
+
+export type ColumnKey =
+  "name" | "age" | "positions" | "foot" | "value" | "wage" | "contract" | "best" | "status";
+
+export interface PlayerColumn {
+  key: ColumnKey;
+  label: string;
+  numeric: boolean;
+  sortable: boolean;
+  cell: (player: Player) => string;
+  sortVal: (player: Player) => SortValue;
+}
+
+export function playerColumns(currency: string): PlayerColumn[] {
+  return [
+    {
+      key: "name",
+      label: "Name",
+      numeric: false,
+      sortable: true,
+      cell: (p) => p.name,
+      sortVal: (p) => p.name.toLowerCase(),
+    },
+    {
+      key: "age",
+      label: "Age",
+      numeric: true,
+      sortable: true,
+      cell: (p) => String(p.age),
+      sortVal: (p) => p.age,
+    },
+    {
+      key: "positions",
+      label: "Position(s)",
+      numeric: false,
+      sortable: true,
+      cell: (p) => playerPositionsSummary(p) || "—",
+      sortVal: (p) => playerPositionsSummary(p),
+    },
+    {
+      key: "foot",
+      label: "Foot",
+      numeric: false,
+      sortable: false,
+      cell: (p) => footLabel(p.foot),
+      sortVal: (p) => footLabel(p.foot),
+    },
+    {
+      key: "value",
+      label: "Value",
+      numeric: true,
+      sortable: true,
+      cell: (p) => formatMoney(p.value, currency),
+      sortVal: (p) => p.value ?? -1,
+    },
+    {
+      key: "wage",
+      label: "Wage",
+      numeric: true,
+      sortable: true,
+      cell: (p) => formatMoney(p.wage, currency),
+      sortVal: (p) => p.wage ?? -1,
+    },
+    {
+      key: "contract",
+      label: "Contract",
+      numeric: false,
+      sortable: true,
+      cell: (p) => p.contractExpiry ?? "—",
+      sortVal: (p) => p.contractExpiry ?? "",
+    },
+    {
+      key: "best",
+      label: "Best Position",
+      numeric: false,
+      sortable: true,
+      cell: (p) => playerBestPosition(p),
+      sortVal: (p) => playerBestPosition(p),
+    },
+    {
+      key: "status",
+      label: "Status",
+      numeric: false,
+      sortable: false,
+      cell: (p) => loanStatusLabel(p.loanStatus),
+      sortVal: (p) => loanStatusLabel(p.loanStatus),
+    },
+  ];
+}

@@ -1,0 +1,78 @@
+// Named presets: save the current filters under a name, apply or delete a saved one.
+import { useLayoutEffect, useState } from "react";
+import { useAppStore } from "../state/useAppStore.ts";
+import styles from "./FilterPanel.module.css";
+
+export function PresetSection() {
+  const [name, setName] = useState("");
+  const presets = useAppStore((s) => s.presets);
+  const reloadPresets = useAppStore((s) => s.reloadPresets);
+  const savePreset = useAppStore((s) => s.savePreset);
+  const apply = useAppStore((s) => s.applyPreset);
+  const remove = useAppStore((s) => s.deletePreset);
+  const trimmed = name.trim();
+  // The section shows the presets as storage holds them when it opens.
+  useLayoutEffect(reloadPresets, [reloadPresets]);
+
+  const save = () => {
+    if (trimmed === "") return;
+    savePreset(trimmed);
+    setName("");
+  };
+
+  return (
+    <>
+      <div className={styles.presetForm}>
+        <input
+          className={styles.text}
+          type="text"
+          aria-label="Preset name"
+          placeholder="Preset name…"
+          value={name}
+          onChange={(event) => setName(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") {
+              event.preventDefault();
+              save();
+            }
+          }}
+        />
+        <button
+          type="button"
+          className={styles.textButton}
+          disabled={trimmed === ""}
+          onClick={save}
+        >
+          Save
+        </button>
+      </div>
+      {presets.length === 0 ? (
+        <p className={styles.none}>No saved presets</p>
+      ) : (
+        <ul className={styles.presetList}>
+          {presets.map((preset, i) => (
+            <li key={`${preset.id}-${i}`} className={styles.preset}>
+              <button
+                type="button"
+                className={styles.presetApply}
+                title={`Apply: ${preset.name}`}
+                aria-label={`Apply preset: ${preset.name}`}
+                onClick={() => apply(preset.name)}
+              >
+                {preset.name}
+              </button>
+              <button
+                type="button"
+                className={styles.remove}
+                aria-label={`Delete preset: ${preset.name}`}
+                onClick={() => remove(preset.name)}
+              >
+                ×
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </>
+  );
+}

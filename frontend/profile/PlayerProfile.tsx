@@ -1,0 +1,117 @@
+// The player view: one player at a time, why he fits his roles and which attributes each chosen
+// role leans on. The only thing it changes in the store is the selected player.
+import { useId, useMemo, useState } from "react";
+import { noRoleChoice, selectedRoleId, type RoleChoice } from "../analytics/roleChoice.ts";
+import { roleFitsByPhase, type RoleFit } from "../analytics/roleFit.ts";
+import type { KnowledgeMap, Player, PlayerSource } from "../data/player.ts";
+import { exactKnowledge } from "../data/player.ts";
+import { roleFits } from "../state/store.ts";
+import { useAppStore } from "../state/useAppStore.ts";
+import { AttributeGrid } from "./AttributeGrid.tsx";
+import { DevelopmentChart } from "./DevelopmentChart.tsx";
+import { PlayerColumn } from "./PlayerColumn.tsx";
+import { ProfileHeading } from "./ProfileHeading.tsx";
+import { RoleFitList } from "./RoleFitList.tsx";
+import { ShortlistStar } from "../common/ShortlistStar.tsx";
+import { ProfileCompareButton } from "../compare/ProfileCompareButton.tsx";
+import styles from "./PlayerProfile.module.css";
+
+// Lives as long as the page, so every player looked at is rated once per role.
+
+export const noKnowledgeNote = "No scouting knowledge for this player — showing exact values";
+
+export function shownPlayerIndex(players: readonly Player[], selectedUid: number | null): number {
+  if (players.length === 0) return -1;
+  if (selectedUid === null) return 0;
+  const index = players.findIndex((player) => player.uid === selectedUid);
+  return index < 0 ? 0 : index;
+}
+
+// A source that does not hold the player (a lookup that fails) is no reason to hide him.
+function knowledgeOf(reader: PlayerSource, uid: number): KnowledgeMap | null {
+  try {
+    return reader.getKnowledge(uid);
+  } catch {
+    return null;
+  }
+}
+
+function fitOf(fits: readonly RoleFit[], roleId: string | null): RoleFit | undefined {
+  return roleId === null ? undefined : fits.find((fit) => fit.roleId === roleId);
+}
+
+export function PlayerProfile() {
+  const players = useAppStore((s) => s.source.players);
+  const selectedUid = useAppStore((s) => s.selectedUid);
+  const select = useAppStore((s) => s.select);
+  const mode = useAppStore((s) => s.mode);
+  const reader = useAppStore((s) => s.source.reader);
+  const [ipChoice, setIpChoice] = useState<RoleChoice>(noRoleChoice);
+  const [oopChoice, setOopChoice] = useState<RoleChoice>(noRoleChoice);
+  const headingId = useId();
+
+  const shownIndex = shownPlayerIndex(players, selectedUid);
+  const player: Player | undefined = players[shownIndex];
+  const provider = useAppStore(roleFits);
+  const fits = useMemo(
+    () => (player ? roleFitsByPhase(player, provider) : null),
+    [player, provider],
+  );
+  const knowledge = useMemo(
+    () => (player ? knowledgeOf(reader, player.uid) : null),
+    [reader, player],
+  );
+
+  if (!player || !fits) return null;
+  const ipRole = fitOf(fits.IP, selectedRoleId(ipChoice, player.uid, fits.IP));
+  const oopRole = fitOf(fits.OOP, selectedRoleId(oopChoice, player.uid, fits.OOP));
+
+  return (
+    <div className={styles.profile}>
+      <PlayerColumn players={players} shownIndex={shownIndex} onSelect={select} />
+      <article className={styles.main} aria-labelledby={headingId}>
+        <ProfileHeading player={player} mode={mode} headingId={headingId}>
+          <ShortlistStar uid={player.uid} name={player.name} size="large" />
+          <ProfileCompareButton player={player} />
+        </ProfileHeading>
+        <div className={styles.legend}>
+          <span className={styles.legendItem}>
+            <span className={`${styles.swatch} ${styles.ipSwatch}`} aria-hidden="true" />
+            IP emphasis
+          </span>
+          <span className={styles.legendItem}>
+            <span className={`${styles.swatch} ${styles.oopSwatch}`} aria-hidden="true" />
+            OOP emphasis
+          </span>
+        </div>
+        <div className={styles.roleLists}>
+          <RoleFitList
+            title="IP Roles"
+            fits={fits.IP}
+            selectedRoleId={ipRole?.roleId ?? null}
+            onSelect={(roleId) => setIpChoice({ uid: player.uid, roleId })}
+          />
+          <RoleFitList
+            title="OOP Roles"
+            fits={fits.OOP}
+            selectedRoleId={oopRole?.roleId ?? null}
+            onSelect={(roleId) => setOopChoice({ uid: player.uid, roleId })}
+          />
+        </div>
+        {knowledge === null && (
+          <p className={styles.note} role="note">
+            {noKnowledgeNote}
+          </p>
+        )}
+        <AttributeGrid
+          player={player}
+          knowledge={knowledge ?? exactKnowledge}
+          mode={mode}
+          inPossession={ipRole?.contributions ?? null}
+          outOfPossession={oopRole?.contributions ?? null}
+        />
+        <DevelopmentChart uid={player.uid} />
+      </article>
+    </div>
+  );
+}

@@ -1,0 +1,40 @@
+// The main area: the screen chosen by mainAreaKind. The player view and the scout board plug in
+// through the two components below.
+import type { ComponentType } from "react";
+import { mainAreaKind, readFailedText } from "./mainAreaKind.ts";
+import { NotRunningScreen } from "./NotRunningScreen.tsx";
+import { PlayerProfile } from "../profile/PlayerProfile.tsx";
+import { PlayerTable } from "../table/PlayerTable.tsx";
+import { ProgressView } from "../progress/ProgressView.tsx";
+import { ScoutBoard } from "../board/ScoutBoard.tsx";
+import { StartupScreen } from "./StartupScreen.tsx";
+import { useAppStore } from "../state/useAppStore.ts";
+
+export const PlayerView: ComponentType = PlayerProfile;
+export const ScoutBoardView: ComponentType = ScoutBoard;
+
+export function MainArea() {
+  const kind = useAppStore(mainAreaKind);
+  const progress = useAppStore((state) => state.progress);
+  const connError = useAppStore((state) => state.connError);
+  const connect = useAppStore((state) => state.connect);
+  const retry = () => void connect();
+
+  switch (kind) {
+    case "startup":
+      return <StartupScreen progress={progress} />;
+    case "no-game":
+    case "no-players":
+      return <NotRunningScreen onRetry={retry} />;
+    case "error":
+      return <NotRunningScreen text={connError ?? readFailedText} onRetry={retry} />;
+    case "scout-board":
+      return <ScoutBoardView />;
+    case "player":
+      return <PlayerView />;
+    case "progress":
+      return <ProgressView />;
+    case "table":
+      return <PlayerTable />;
+  }
+}

@@ -1,0 +1,82 @@
+// The live source: one read of the running game through the back end's read_players command.
+import { getBridge, type QuorvaneBridge } from "../transport/bridge.ts";
+import {
+  exactKnowledge,
+  normalizePlayerRecord,
+  type KnowledgeMap,
+  type Player,
+  type PlayerRecord,
+  type PlayerSource,
+  type RangeProvenance,
+} from "../data/player.ts";
+
+// The result of read_players as it arrives over the bridge. A read that could not read some
+// elements of the player array says how many ("unread") of how many ("elements").
+export interface ReadResult {
+  players: PlayerRecord[];
+  provenance: RangeProvenance;
+  currency?: string | null;
+  count?: number;
+  unread?: number;
+  elements?: number;
+}
+
+// What the user is told after a read that skipped elements it could not read; the command line
+// writes the same line.
+export function incompleteReadText(result: Pick<ReadResult, "unread" | "elements">): string | null {
+  const { unread, elements } = result;
+  if (typeof unread !== "number" || unread <= 0) return null;
+  const of = typeof elements === "number" ? elements : unread;
+  return `${unread} of ${of} elements could not be read; the list may be incomplete`;
+}
+
+export class LiveReader implements PlayerSource {
+  currency = "GBP";
+  private players: Player[] = [];
+  private knowledge = new Map<number, KnowledgeMap>();
+  private provenance: RangeProvenance = "approx";
+  // Set by each load: what the read could not read, for the user to be told, or null.
+  incomplete: string | null = null;
+
+  // Without a bridge the page's own is looked up when a read starts, so a page without a back
+  // end fails the read instead of failing to build the source.
+  constructor(private readonly bridge?: QuorvaneBridge) {}
+
+  async load(): Promise<void> {
+    const bridge = this.bridge ?? getBridge();
+    const result = await bridge.invoke<ReadResult>("read_players");
+    // Everything is worked out before anything is stored, so a malformed result leaves the
+    // reader as it was.
+    const players = result.players.map(normalizePlayerRecord);
+    const knowledge = new Map(this.knowledge);
+    for (const player of players) knowledge.set(player.uid, exactKnowledge);
+    this.provenance = result.provenance;
+    this.currency = result.currency ?? "GBP";
+    this.incomplete = incompleteReadText(result);
+    this.players = players;
+    this.knowledge = knowledge;
+  }
+
+  // The players streamed before the result arrives: known exactly, as the result will confirm,
+  // so views and exports can use this source from the end of the stream on.
+  adopt(players: Player[]): void {
+    const knowledge = new Map(this.knowledge);
+    for (const player of players) knowledge.set(player.uid, exactKnowledge);
+    this.players = players;
+    this.knowledge = knowledge;
+  }
+
+  getPlayers(): Player[] {
+    return this.players;
+  }
+
+  getKnowledge(uid: number): KnowledgeMap {
+    const knowledge = this.knowledge.get(uid);
+    if (!knowledge) throw new Error(`LiveReader: unknown uid ${uid}`);
+    return knowledge;
+  }
+
+  rangeProvenance(): RangeProvenance {
+    return this.provenance;
+  }
+}

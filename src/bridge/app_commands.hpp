@@ -1,7 +1,8 @@
 #pragma once
 // Everything the front end may invoke, whichever transport carries it: the process service's
 // "restart" and "exit", the update service's "update_check" and "update_download_and_install",
-// the history commands, then the three back-end commands of the dispatcher.
+// the history commands, then the three back-end commands of the dispatcher. Every name is in one
+// table, which refuses a name given twice when the commands are built.
 #include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,8 @@ class AppCommands {
  private:
   boost::asio::thread_pool pool_;
   Dispatcher dispatcher_;
+  // The services, in the order of the table in app_commands.cpp; handlers_ routes to them by name.
+  std::vector<CommandHandler> services_;
   std::vector<CommandHandler> handlers_;
 };
 

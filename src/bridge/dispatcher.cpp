@@ -17,10 +17,6 @@ namespace quorvane::bridge {
 
 namespace {
 
-constexpr std::string_view kReadPlayers = "read_players";
-constexpr std::string_view kReaderStatus = "reader_status";
-constexpr std::string_view kDetectFm = "detect_fm";
-
 // The whole read on the worker thread that runs it: events go out from here as they arise, and
 // it ends with a result or a failure text, whatever happens inside. With `kept` it also hands back
 // the decoded players, for the history.

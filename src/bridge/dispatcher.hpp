@@ -10,6 +10,10 @@
 
 namespace quorvane::bridge {
 
+inline constexpr std::string_view kReadPlayers = "read_players";
+inline constexpr std::string_view kReaderStatus = "reader_status";
+inline constexpr std::string_view kDetectFm = "detect_fm";
+
 struct DispatcherOptions {
   // Read this memory image instead of the running game.
   std::optional<std::filesystem::path> image;

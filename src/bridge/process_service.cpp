@@ -5,9 +5,9 @@ namespace quorvane::bridge {
 CommandHandler process_service(std::function<void(EndRequest)> end_loop) {
   return [end_loop = std::move(end_loop)](std::string_view command, std::string_view, protocol::ResponderPtr responder) {
     EndRequest request;
-    if (command == "exit") {
+    if (command == kExit) {
       request = EndRequest::exit;
-    } else if (command == "restart") {
+    } else if (command == kRestart) {
       request = EndRequest::restart;
     } else {
       return false;

@@ -3,10 +3,14 @@
 // "exit". The transport that runs the event loop decides how to end it; a restart then starts the
 // program again with its original arguments once everything is torn down.
 #include <functional>
+#include <string_view>
 
 #include "bridge/command_handler.hpp"
 
 namespace quorvane::bridge {
+
+inline constexpr std::string_view kExit = "exit";
+inline constexpr std::string_view kRestart = "restart";
 
 enum class EndRequest { exit, restart };
 

@@ -34,7 +34,7 @@ UpdateCommandHandler update_commands(boost::asio::thread_pool& pool, std::shared
   auto shared_config = std::make_shared<const update::UpdaterConfig>(std::move(config));
   return [&pool, emitter = std::move(emitter), offers, shared_config](std::string_view command, std::string_view args_json,
                                                                        protocol::ResponderPtr responder) {
-    if (command == "update_check") {
+    if (command == kUpdateCheck) {
       boost::asio::post(pool, [offers, shared_config, responder = std::move(responder)] {
         auto offer = update::check_for_update(*shared_config);
         if (!offer) return responder->reject(std::move(offer.error()));
@@ -50,7 +50,7 @@ UpdateCommandHandler update_commands(boost::asio::thread_pool& pool, std::shared
       });
       return true;
     }
-    if (command == "update_download_and_install") {
+    if (command == kUpdateDownloadAndInstall) {
       std::optional<update::Offer> offer;
       if (const auto rid = rid_of(args_json)) {
         std::lock_guard lock(offers->mutex);

@@ -14,6 +14,8 @@
 
 namespace quorvane::commands {
 
+inline constexpr std::string_view kUpdateCheck = "update_check";
+inline constexpr std::string_view kUpdateDownloadAndInstall = "update_download_and_install";
 inline constexpr std::string_view kUpdateProgressEvent = "update-progress";
 
 // Takes one of the update commands with its arguments and owns its responder, or answers false and

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <ctime>
-#include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "history/codec.hpp"
 #include "history/file_health.hpp"
+#include "history/save_plan.hpp"
 #include "history/sqlite.hpp"
 
 namespace quorvane::history {
@@ -200,24 +200,6 @@ std::expected<Store, std::string> Store::open(const std::filesystem::path& file,
 
 const std::optional<std::string>& Store::notice() const { return impl_->notice; }
 
-namespace {
-
-// The game year the read loop used: the most common birth year plus age among players with an age.
-std::uint32_t year_of(std::span<const reader::PlayerRecord> players) {
-  std::map<std::uint32_t, std::size_t> votes;
-  for (const auto& p : players) {
-    if (p.birth_year > 0 && p.age > 0) ++votes[std::uint32_t{p.birth_year} + p.age];
-  }
-  std::uint32_t year = 0;
-  std::size_t best = 0;
-  for (const auto& [y, n] : votes) {
-    if (n > best) year = y, best = n;
-  }
-  return year;
-}
-
-}  // namespace
-
 std::expected<std::optional<ReadInfo>, std::string> Store::save(std::span<const reader::PlayerRecord> players,
                                                                  std::int64_t taken_at) {
   auto saved = save_read(players, taken_at);
@@ -235,13 +217,11 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save_read(std::span<c
   if (auto begun = tx.begin(true); !begun) return std::unexpected(begun.error());
 
   // Encode every player first; the uid set decides the save line.
-  struct Encoded {
-    std::uint32_t uid;
-    std::uint32_t index;
+  struct Span {
     std::size_t offset, length;
   };
-  std::vector<Encoded> encoded;
-  encoded.reserve(players.size());
+  std::vector<Span> spans;
+  spans.reserve(players.size());
   std::vector<std::uint8_t> bytes;
   bytes.reserve(players.size() * 128);
   std::vector<std::uint8_t> one;
@@ -251,9 +231,15 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save_read(std::span<c
     if (!attrs) return std::unexpected(attrs.error());
     if (!hidden) return std::unexpected(hidden.error());
     encode_record(p, {*attrs, *hidden}, year, one);
-    encoded.push_back({p.uid, p.index, bytes.size(), one.size()});
+    spans.push_back({bytes.size(), one.size()});
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
+  std::vector<EncodedPlayer> encoded;
+  encoded.reserve(players.size());
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    encoded.push_back({players[i].uid, players[i].index, {bytes.data() + spans[i].offset, spans[i].length}});
+  }
+  order_by_uid(encoded);
 
   // Candidate lines: most recently used first, newest read's year not later than this one's.
   auto candidates = db.prepare(
@@ -263,58 +249,22 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save_read(std::span<c
   candidates->bind(1, static_cast<std::int64_t>(kSaveLineCandidates));
   std::vector<std::int64_t> lines;
   while (candidates->step()) {
-    const auto line_year = static_cast<std::uint32_t>(candidates->int64(1));
-    if (year == 0 || line_year == 0 || line_year <= year) lines.push_back(candidates->int64(0));
+    if (may_follow(static_cast<std::uint32_t>(candidates->int64(1)), year)) lines.push_back(candidates->int64(0));
   }
   if (auto done = candidates->finish(); !done) return std::unexpected(done.error());
 
-  // One walk per candidate line, merged with this read by uid: the overlap, and what saving into
-  // that line would take (versions to close, players to store).
-  struct Plan {
-    std::int64_t save_key = 0;
-    std::size_t matches = 0;
-    std::vector<std::pair<std::uint32_t, std::int64_t>> close;  // uid, first read of the version
-    std::vector<std::size_t> store;                            // into encoded
-    std::vector<IndexMove> moved;                              // unchanged but for the index
-  };
-  std::stable_sort(encoded.begin(), encoded.end(), [](const Encoded& x, const Encoded& y) { return x.uid < y.uid; });
-  // The read loop never repeats a uid; should a caller, the first record stands.
-  encoded.erase(std::unique(encoded.begin(), encoded.end(), [](const Encoded& x, const Encoded& y) { return x.uid == y.uid; }),
-                encoded.end());
-  Plan best;
+  // One walk per candidate line through its current versions: what saving into it would take.
+  std::vector<SavePlan> plans;
   for (const auto line : lines) {
-    Plan plan{line, 0, {}, {}, {}};
+    LinePlanner planner(line, encoded);
     auto current = Impl::Versions::of(db, line, 0);
     if (!current) return std::unexpected(current.error());
-    std::size_t i = 0;
-    while (!current->done() || i < encoded.size()) {
-      if (current->done() || (i < encoded.size() && encoded[i].uid < current->uid())) {
-        plan.store.push_back(i++);
-      } else if (i == encoded.size() || current->uid() < encoded[i].uid) {
-        plan.close.emplace_back(current->uid(), current->from());  // in the line's last read, not in this one
-        current->advance();
-      } else {
-        ++plan.matches;
-        const auto before = current->data();
-        const std::span<const std::uint8_t> now(bytes.data() + encoded[i].offset, encoded[i].length);
-        if (!same_apart_from_index(before, now)) {
-          plan.close.emplace_back(current->uid(), current->from());
-          plan.store.push_back(i);
-        } else if (!std::ranges::equal(before, now)) {
-          plan.moved.push_back({encoded[i].uid, encoded[i].index});
-        }
-        ++i;
-        current->advance();
-      }
-    }
+    for (; !current->done(); current->advance()) planner.version(current->uid(), current->from(), current->data());
     if (auto done = current->finish(); !done) return std::unexpected(done.error());
-    if (2 * plan.matches >= encoded.size() && plan.matches > best.matches) best = std::move(plan);
+    plans.push_back(std::move(planner).finish());
   }
+  SavePlan best = choose_plan(std::move(plans), encoded.size());
   std::int64_t save_key = best.save_key;
-  if (save_key == 0) {
-    best.store.resize(encoded.size());
-    for (std::size_t i = 0; i < encoded.size(); ++i) best.store[i] = i;
-  }
 
   auto insert_read = db.prepare("INSERT INTO reads(taken_at, save_key, year, count, moved) VALUES(?, ?, ?, ?, ?)");
   if (!insert_read) return std::unexpected(insert_read.error());
@@ -344,8 +294,7 @@ std::expected<std::optional<ReadInfo>, std::string> Store::save_read(std::span<c
   }
   for (const auto i : best.store) {
     const auto& e = encoded[i];
-    const std::span<const std::uint8_t> data(bytes.data() + e.offset, e.length);
-    if (auto done = insert->bind(1, save_key).bind(2, std::int64_t{e.uid}).bind(3, read_id).bind(4, data).run(); !done) {
+    if (auto done = insert->bind(1, save_key).bind(2, std::int64_t{e.uid}).bind(3, read_id).bind(4, e.data).run(); !done) {
       return std::unexpected(done.error());
     }
   }

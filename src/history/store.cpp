@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "history/codec.hpp"
+#include "history/diff_rank.hpp"
 #include "history/file_health.hpp"
 #include "history/save_plan.hpp"
 #include "history/sqlite.hpp"
@@ -384,25 +385,6 @@ std::expected<void, std::string> Store::forget_read(std::int64_t read_id) {
   return {};
 }
 
-namespace {
-
-bool same_development(const reader::PlayerRecord& a, const reader::PlayerRecord& b) {
-  return a.attrs == b.attrs && a.hidden == b.hidden && a.ca == b.ca && a.pa == b.pa && a.value == b.value &&
-         a.rep_world == b.rep_world && a.rep_home == b.rep_home && a.rep_current == b.rep_current &&
-         a.positions == b.positions;
-}
-
-void add_map_changes(const reader::ByteMap& before, const reader::ByteMap& after, std::vector<AttributeChange>& out) {
-  for (const auto entry : after) {
-    const auto old = before.get(entry.name);
-    if (old && *old != entry.value) out.push_back({std::string(entry.name), {*old, entry.value}});
-  }
-}
-
-PlayerSummary summary_of(const reader::PlayerRecord& r) { return {r.uid, r.name, r.ca, r.pa, r.value}; }
-
-}  // namespace
-
 std::expected<Diff, std::string> Store::diff(std::int64_t from, std::int64_t to, std::size_t top) const {
   Impl::Transaction tx(impl_->db);
   if (auto begun = tx.begin(false); !begun) return std::unexpected(begun.error());
@@ -443,12 +425,7 @@ std::expected<Diff, std::string> Store::diff(std::int64_t from, std::int64_t to,
         auto now = decode(*after, (*b)->year);
         if (!then) return std::unexpected(then.error());
         if (!now) return std::unexpected(now.error());
-        if (!same_development(*then, *now)) {
-          ChangedPlayer changed{now->uid, now->name, {then->ca, now->ca}, {then->pa, now->pa}, {then->value, now->value}, {}};
-          add_map_changes(then->attrs, now->attrs, changed.attributes);
-          add_map_changes(then->hidden, now->hidden, changed.attributes);
-          diff.changed.push_back(std::move(changed));
-        }
+        if (auto changed = compare(*then, *now)) diff.changed.push_back(std::move(*changed));
       }
       before->advance();
       after->advance();
@@ -457,29 +434,7 @@ std::expected<Diff, std::string> Store::diff(std::int64_t from, std::int64_t to,
   if (auto done = before->finish(); !done) return std::unexpected(done.error());
   if (auto done = after->finish(); !done) return std::unexpected(done.error());
 
-  const auto rise = [](const ChangedPlayer& p) { return p.ca.after - p.ca.before; };
-  const auto by_rise = [&](const ChangedPlayer& x, const ChangedPlayer& y) {
-    return rise(x) != rise(y) ? rise(x) > rise(y) : x.uid < y.uid;
-  };
-  const auto by_ca = [](const PlayerSummary& x, const PlayerSummary& y) { return x.ca != y.ca ? x.ca > y.ca : x.uid < y.uid; };
-  diff.changed_total = diff.changed.size();
-  diff.appeared_total = diff.appeared.size();
-  diff.left_total = diff.left.size();
-  if (top > 0 && diff.changed.size() > top) {
-    // The largest moves either way: risers and fallers both stay in view.
-    std::sort(diff.changed.begin(), diff.changed.end(), [&](const ChangedPlayer& x, const ChangedPlayer& y) {
-      const auto mx = std::abs(rise(x)), my = std::abs(rise(y));
-      return mx != my ? mx > my : by_rise(x, y);
-    });
-    diff.changed.resize(top);
-  }
-  std::sort(diff.changed.begin(), diff.changed.end(), by_rise);
-  std::sort(diff.appeared.begin(), diff.appeared.end(), by_ca);
-  std::sort(diff.left.begin(), diff.left.end(), by_ca);
-  if (top > 0) {
-    if (diff.appeared.size() > top) diff.appeared.resize(top);
-    if (diff.left.size() > top) diff.left.resize(top);
-  }
+  rank(diff, top);
   return diff;
 }
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program under Wine, end to end, against the Linux build of the same sources:
+#   - quorvane.exe is a GUI program and quorvane.com a console one; "quorvane" typed in cmd runs
+#     quorvane.com, prints to cmd's output and gives cmd its exit status;
 #   - `read --image` prints byte for byte what the Linux build prints;
 #   - with the fm.exe stand-in holding the image's memory, `status` names its pid and `read` finds
 #     it through the process snapshot, walks its regions and reads every player the Linux read of
@@ -7,10 +9,10 @@
 #   - `detect` with Steam's registry values set by `reg add` in a throw-away Wine prefix;
 #   - `update --check` over WinHTTP against a loopback server.
 #
-#   wine_cli_test.sh QUORVANE_EXE FM_EXE LINUX_BUILD_DIR
+#   wine_cli_test.sh QUORVANE_COM QUORVANE_EXE FM_EXE LINUX_BUILD_DIR
 # Exit 77 (skipped) only when Wine cannot start at all.
 set -euo pipefail
-exe=$1 fm=$2 linux=$3
+exe=$1 gui=$2 fm=$3 linux=$4
 export WINEDEBUG=-all
 : "${WINEPREFIX:?the Wine prefix of the build folder}"
 export WINEPREFIX
@@ -32,19 +34,22 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-failures=0
-check() {  # name expected actual
-  if [ "$2" == "$3" ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"
-    echo "     expected: ${2:0:400}"
-    echo "     got:      ${3:0:400}"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/wine_common.sh"
 win() { wine "$exe" "$@" 2>"$tmp/stderr" | tr -d '\r' || true; }
 winpath() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+check "quorvane.exe is a GUI program (no console window)" 2 "$(pe_subsystem "$gui")"
+check "quorvane.com is a console program" 3 "$(pe_subsystem "$exe")"
+# Both in one folder, as installed: cmd finds quorvane.com for "quorvane", waits for it and takes
+# its exit status (2 for an unknown command).
+mkdir -p "$tmp/installed"
+cp "$exe" "$gui" "$tmp/installed/"
+installed=$(winpath "$tmp/installed")
+check "typed in cmd: status prints to the console" '{"pid":null,"running":false}' \
+  "$(wine cmd /c "cd /d $installed && quorvane status" 2>/dev/null | tr -d '\r')"
+status=0
+wine cmd /c "cd /d $installed && quorvane nonsense 2>nul" >/dev/null 2>&1 || status=$?
+check "typed in cmd: the exit status reaches cmd" 2 "$status"
 
 "$linux/quorvane-mkimage" --players 3000 --seed 13 -o "$tmp/game.qvmem" >/dev/null
 "$linux/quorvane" read --image "$tmp/game.qvmem" >"$tmp/linux.json"
@@ -138,20 +143,8 @@ game_pid=
 
 # The update check through WinHTTP against a loopback server: 204, then a failing status.
 port_file=$tmp/port
-python3 - "$port_file" <<'PY' &
-import http.server, sys
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        self.send_response(204 if self.path == "/updates/windows/x86_64/0.0.1" and
-                           self.headers.get("Accept") == "application/json" else 500)
-        self.send_header("Content-Length", "0")
-        self.end_headers()
-    def log_message(self, *args):
-        pass
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-open(sys.argv[1], "w").write(str(server.server_address[1]))
-server.serve_forever()
-PY
+mkdir -p "$tmp/releases"
+python3 "$(dirname "$0")/release_server.py" "$tmp/releases" "$port_file" &
 server_pid=$!
 for _ in $(seq 1 100); do [ -s "$port_file" ] && break; sleep 0.1; done
 port=$(cat "$port_file")

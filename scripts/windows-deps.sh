@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # What the Windows cross build and its tests under Wine need: the 64-bit mingw-w64 tool chain with
-# POSIX threads (only that one of its four), Wine, Tcl (SQLite generates its single-file source
-# with it), the autotools (libsodium's source package has no configure script) and Debian's source
-# packages of the libraries Debian ships only for Linux; with --package also NSIS, for the
-# installer. Does nothing when it is all there already.
+# POSIX threads (only that one of its four), Wine, NSIS (the installer, which the tests install and
+# uninstall under Wine), minisign (the tests sign updates with it), Tcl (SQLite generates its
+# single-file source with it), the autotools (libsodium's source package has no configure script)
+# and Debian's source packages of the libraries Debian ships only for Linux. Does nothing when it
+# is all there already.
 #
-#   scripts/windows-deps.sh [--package]
+#   scripts/windows-deps.sh [--package]   (--package: kept for the packaging target; NSIS is always needed)
 set -euo pipefail
 
-packages=(g++-mingw-w64-x86-64-posix wine wine64 tcl dpkg-dev autoconf automake libtool libgtest-dev libboost-dev
+packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis minisign tcl dpkg-dev autoconf automake libtool libgtest-dev libboost-dev
   nlohmann-json3-dev)
-[ "${1:-}" = --package ] && packages+=(nsis)
 sources_file=/etc/apt/sources.list.d/quorvane-windows-src.sources
 
 missing=()

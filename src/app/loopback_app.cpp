@@ -22,6 +22,7 @@
 #include "platform/process.hpp"
 #include "platform/relaunch.hpp"
 #include "server/loopback_server.hpp"
+#include "update/install.hpp"
 
 namespace quorvane::app {
 
@@ -193,7 +194,8 @@ int run_loopback_app(const LoopbackAppOptions& options) {
   Resume address;
   const ServeEnd ended = serve(options, address);
   if (ended == ServeEnd::not_started) return 1;
-  if (ended == ServeEnd::restart) {
+  // An installer that waits for this program to end replaces it and starts the new version.
+  if (ended == ServeEnd::restart && !update::installer_takes_over()) {
     std::vector<std::string> environment{std::string{kResumeVariable} + "=" + std::to_string(address.port) + ":" +
                                          address.token};
     std::vector<std::uintptr_t> inherited;

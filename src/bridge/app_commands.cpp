@@ -43,7 +43,10 @@ AppCommands::AppCommands(std::shared_ptr<protocol::EventEmitter> emitter, std::o
     : pool_(worker_count()), dispatcher_(pool_, emitter, DispatcherOptions{std::move(image), record_history}) {
   const auto& table = routes();
   services_.push_back(process_service(std::move(end_loop)));
-  services_.push_back(commands::update_commands(pool_, emitter, update::default_config(std::string(base::kVersion))));
+  auto update_config = update::default_config(std::string(base::kVersion));
+  // The app asks to be started again once its update is in place.
+  update_config.start_after_install = true;
+  services_.push_back(commands::update_commands(pool_, emitter, std::move(update_config)));
   services_.push_back(commands::history_commands(pool_));
   services_.push_back([this](std::string_view command, std::string_view, protocol::ResponderPtr responder) {
     return dispatcher_.dispatch(command, std::move(responder));

@@ -118,8 +118,13 @@ int cmd_update(std::span<const std::string_view> args) {
     std::fprintf(stderr, "\nquorvane update: %s\n", installed.error().c_str());
     return 1;
   }
-  std::printf("Quorvane %s was verified and installed. Start Quorvane again to use it.\n",
-              (*offer)->release.version.c_str());
+  if (update::installer_takes_over()) {
+    std::printf("Quorvane %s was verified; its installer puts it in place once this command has ended.\n",
+                (*offer)->release.version.c_str());
+  } else {
+    std::printf("Quorvane %s was verified and installed. Start Quorvane again to use it.\n",
+                (*offer)->release.version.c_str());
+  }
   return 0;
 }
 

@@ -37,9 +37,15 @@ std::expected<void, std::string> install_portable(const std::filesystem::path& r
                                                   std::span<const std::uint8_t> tarball);
 
 // Puts a verified package in place the way this platform installs Quorvane: on Linux the portable
-// tree is swapped (install_portable); on Windows the package is our installer, which is started and
-// takes over once this program has ended.
+// tree is swapped (install_portable); on Windows the package is our installer, which is started
+// silently and takes over once this program has ended, then starts the app again when
+// start_afterwards is set (Linux leaves starting again to the caller).
 std::expected<void, std::string> install_package(const Installation& installation,
-                                                 std::span<const std::uint8_t> package);
+                                                 std::span<const std::uint8_t> package, bool start_afterwards);
+
+// True once install_package has handed the update to an installer that waits for this program to
+// end (Windows): the program must then end rather than start itself again, since the installer
+// replaces it and starts the new version.
+bool installer_takes_over();
 
 }  // namespace quorvane::update

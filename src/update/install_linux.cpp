@@ -172,8 +172,10 @@ std::expected<void, std::string> install_portable(const fs::path& root, std::spa
 }
 
 std::expected<void, std::string> install_package(const Installation& installation,
-                                                 std::span<const std::uint8_t> package) {
+                                                 std::span<const std::uint8_t> package, bool) {
   return install_portable(installation.root, package);
 }
+
+bool installer_takes_over() { return false; }
 
 }  // namespace quorvane::update

@@ -1,9 +1,9 @@
 // On Windows Quorvane is installed by its own installer, which also updates it: the verified
-// package is that installer. It is saved to the temporary folder and started; it waits until this
-// program has ended before it replaces anything.
+// package is that installer. It is saved to the temporary folder and started silently; it waits
+// until this program has ended before it replaces anything.
 #include <windows.h>
-#include <shellapi.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
 
@@ -37,7 +37,12 @@ std::expected<void, std::string> install_portable(const fs::path&, std::span<con
   return std::unexpected(std::string("a portable install is not updated this way on Windows"));
 }
 
-std::expected<void, std::string> install_package(const Installation&, std::span<const std::uint8_t> package) {
+namespace {
+std::atomic<bool> handed_over = false;
+}
+
+std::expected<void, std::string> install_package(const Installation&, std::span<const std::uint8_t> package,
+                                                 bool start_afterwards) {
   std::error_code error;
   const auto folder = fs::temp_directory_path(error);
   if (error) return std::unexpected("there is no temporary folder to save the installer in (" + error.message() + ")");
@@ -51,17 +56,25 @@ std::expected<void, std::string> install_package(const Installation&, std::span<
       return std::unexpected("the installer could not be saved to " + installer.string());
     }
   }
-  // The installer waits for this process to end before it replaces the program.
-  const std::wstring parameters = L"/WAITPID=" + std::to_wstring(::GetCurrentProcessId());
-  // ShellExecute, not CreateProcess: the installer asks for administrator rights, which only the
-  // shell can obtain for it.
-  const auto started = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteW(nullptr, L"open", installer.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL));
-  if (started <= 32) {
+  // Silent, for this user (no administrator rights needed), after this process has ended.
+  std::wstring command = L"\"" + installer.wstring() + L"\" /S /WAITPID=" + std::to_wstring(::GetCurrentProcessId());
+  if (start_afterwards) command += L" /START";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // Nothing of ours is inherited (the loopback server's sockets would keep its port taken).
+  if (!::CreateProcessW(installer.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    const auto code = ::GetLastError();
     fs::remove(installer, error);
-    return std::unexpected("the installer could not be started (code " + std::to_string(started) + ")");
+    return std::unexpected("the installer could not be started (error " + std::to_string(code) + ")");
   }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  handed_over = true;
   return {};
 }
+
+bool installer_takes_over() { return handed_over; }
 
 }  // namespace quorvane::update

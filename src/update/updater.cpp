@@ -76,7 +76,7 @@ std::expected<void, std::string> download_and_install(const UpdaterConfig& confi
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(response->body.data()),
                                             response->body.size());
   if (auto ok = verify(*key, *signature, bytes); !ok) return fail(ok.error());
-  if (auto ok = install_package(installation, bytes); !ok) return fail(ok.error());
+  if (auto ok = install_package(installation, bytes, config.start_after_install); !ok) return fail(ok.error());
   return {};
 }
 

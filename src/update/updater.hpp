@@ -23,6 +23,9 @@ struct UpdaterConfig {
   HttpLimits download_limits{std::chrono::seconds{15}, std::chrono::seconds{30}, std::chrono::seconds{3600},
                              std::size_t{512} << 20};
   std::filesystem::path executable;  // the installation to replace; empty means this program
+  // Where an installer puts the update in place (Windows), it starts the app again afterwards:
+  // set for the app's own update, not for the command line's.
+  bool start_after_install = false;
   std::filesystem::path dpkg_info = std::filesystem::path(kDpkgInfo);
 };
 

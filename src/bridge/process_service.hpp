@@ -1,7 +1,8 @@
 #pragma once
 // Restart and exit of the application, offered to the front end as the commands "restart" and
 // "exit". The transport that runs the event loop decides how to end it; a restart then starts the
-// program again with its original arguments once everything is torn down.
+// program again with its original arguments once everything is torn down. Where the system cannot
+// hand the listening socket to the new start, "restart" fails with the reason and nothing ends.
 #include <functional>
 #include <string_view>
 

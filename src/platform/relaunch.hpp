@@ -18,6 +18,9 @@ std::string relaunch_self(const std::vector<std::string>& extra_environment = {}
 // start then binds the address again.
 bool pass_socket(std::uintptr_t socket, std::vector<std::string>& extra_environment,
                  std::vector<std::uintptr_t>& inherited);
+// Why a listening socket cannot be handed over on this system (a restart would free its port for a
+// moment), or nothing when it can.
+std::optional<std::string> socket_handover_unavailable();
 // In the next start: the socket the previous one passed, taken out of the environment.
 std::optional<std::uintptr_t> take_passed_socket();
 

@@ -73,6 +73,8 @@ bool pass_socket(std::uintptr_t socket, std::vector<std::string>& extra_environm
   return true;
 }
 
+std::optional<std::string> socket_handover_unavailable() { return std::nullopt; }
+
 std::optional<std::uintptr_t> take_passed_socket() {
   const auto value = take_environment(kSocketVariable);
   if (!value) return std::nullopt;

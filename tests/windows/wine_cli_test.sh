@@ -40,6 +40,12 @@ winpath() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
 check "quorvane.exe is a GUI program (no console window)" 2 "$(pe_subsystem "$gui")"
 check "quorvane.com is a console program" 3 "$(pe_subsystem "$exe")"
+# Their version resources (UTF-16 texts), as the file's properties show them.
+resource() { strings -el "$1" | grep -A1 -x "$2" | tail -1; }
+for program in "$gui" "$exe"; do
+  check "$(basename "$program") carries its name and version" "$(basename "$program") 0.0.1 0.0.1" \
+    "$(resource "$program" OriginalFilename) $(resource "$program" FileVersion) $(resource "$program" ProductVersion)"
+done
 # Both in one folder, as installed: cmd finds quorvane.com for "quorvane", waits for it and takes
 # its exit status (2 for an unknown command).
 mkdir -p "$tmp/installed"

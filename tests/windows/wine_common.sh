@@ -20,3 +20,10 @@ pe_subsystem() {  # file
   pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
   od -An -tu2 -j$((pe + 92)) -N2 "$1" | tr -d ' '
 }
+
+# The processor a Windows program is built for, from the same header: 34404 (0x8664) is x86-64.
+pe_machine() {  # file
+  local pe
+  pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  od -An -tu2 -j$((pe + 4)) -N2 "$1" | tr -d ' '
+}

@@ -56,6 +56,8 @@ package --fast --exe "$testprogram" --com "$testprogram" -o "$tmp/current-setup.
 package --fast --version 0.0.2 --exe "$tmp/next.exe" --com "$tmp/next.exe" -o "$tmp/serve/next-setup.exe" &
 for job in $(jobs -p); do wait "$job"; done
 echo "installer: $(stat -c %s "$tmp/setup.exe") bytes"
+check "the installer is an x86-64 program with its version" "34404 0.0.1" \
+  "$(pe_machine "$tmp/setup.exe") $(strings -el "$tmp/setup.exe" | grep -A1 -x ProductVersion | tail -1)"
 
 settle() { wineserver -w; }
 unix_path() { wine winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null | tr -d '\r'; }

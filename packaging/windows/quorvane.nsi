@@ -76,14 +76,20 @@ Function .onInit
   ${IfNot} ${Errors}
     StrCpy $Start 1
   ${EndIf}
-  ; An update: wait (at most a minute) for the program that started us to end.
+  ; An update: wait (at most a minute) for the program that started us to end. Should it still run,
+  ; nothing is replaced: its files are in use, and a half-replaced install would not start.
   ClearErrors
   ${GetOptions} $0 "/WAITPID=" $1
   ${IfNot} ${Errors}
     System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i $1) p .r2'
     ${If} $2 P<> 0
-      System::Call 'kernel32::WaitForSingleObject(p r2, i 60000)'
+      System::Call 'kernel32::WaitForSingleObject(p r2, i 60000) i .r3'
       System::Call 'kernel32::CloseHandle(p r2)'
+      ${If} $3 <> 0
+        MessageBox MB_ICONSTOP "${PRODUCT} is still running, so it was not updated. Close it and run this installer again." /SD IDOK
+        SetErrorLevel 3
+        Quit
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 FunctionEnd

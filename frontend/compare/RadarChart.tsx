@@ -113,13 +113,16 @@ export function RadarChart({ spokes, series, size = 340 }: RadarChartProps) {
           );
         })}
         {rings.map((value) => {
-          const [, y] = point(0, value);
+          // Half-way between the last spoke and the first, where no point is drawn.
+          const [x, y] = point(-0.5, value);
           return (
             <text
               key={value}
               className={styles.ringLabel}
-              x={centre + 4}
-              y={y - 3}
+              x={x}
+              y={y}
+              textAnchor="middle"
+              dominantBaseline="middle"
               data-ring={value}
             >
               {value}

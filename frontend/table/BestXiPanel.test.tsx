@@ -53,7 +53,7 @@ describe("BestXiPanel", () => {
     // centre-backs who fill the wide slots in their own roles are marked weak there.
     expect(slotCard("GK").textContent).toBe("GK—");
     expect(slotCard("AML").getAttribute("data-weak")).toBe("true");
-    expect(slotCard("AML").textContent).toContain("out of position");
+    expect(slotCard("AML").textContent).toContain("weak");
 
     const gaps = screen.getByRole("region", { name: "Gaps" });
     expect(gaps.textContent).toMatch(

@@ -12,28 +12,28 @@ import styles from "./BestXiPitch.module.css";
 
 // Where each slot stands, in per cent of the pitch's width and height; the left flank is on top.
 export const slotPlaces: Readonly<Partial<Record<SlotCode, { x: number; y: number }>>> = {
-  GK: { x: 8.5, y: 50 },
-  DL: { x: 24, y: 12 },
-  DCL: { x: 21, y: 34 },
-  DC: { x: 19, y: 50 },
-  DCR: { x: 21, y: 66 },
-  DR: { x: 24, y: 88 },
-  WBL: { x: 40, y: 12 },
-  WBR: { x: 40, y: 88 },
-  DMCL: { x: 39, y: 36 },
-  DMC: { x: 36, y: 50 },
-  DMCR: { x: 39, y: 64 },
-  ML: { x: 56, y: 12 },
-  MCL: { x: 53, y: 31 },
+  GK: { x: 7, y: 50 },
+  DL: { x: 26, y: 10 },
+  DCL: { x: 20, y: 31 },
+  DC: { x: 24, y: 50 },
+  DCR: { x: 20, y: 69 },
+  DR: { x: 26, y: 90 },
+  WBL: { x: 40, y: 10 },
+  WBR: { x: 40, y: 90 },
+  DMCL: { x: 39, y: 35 },
+  DMC: { x: 37, y: 50 },
+  DMCR: { x: 39, y: 65 },
+  ML: { x: 56, y: 10 },
+  MCL: { x: 53, y: 30 },
   MC: { x: 51, y: 50 },
-  MCR: { x: 53, y: 69 },
-  MR: { x: 56, y: 88 },
-  AML: { x: 68, y: 14 },
-  AMC: { x: 66, y: 50 },
-  AMR: { x: 68, y: 86 },
-  STCL: { x: 86, y: 36 },
-  STC: { x: 86, y: 50 },
-  STCR: { x: 86, y: 64 },
+  MCR: { x: 53, y: 70 },
+  MR: { x: 56, y: 90 },
+  AML: { x: 70, y: 12 },
+  AMC: { x: 67, y: 50 },
+  AMR: { x: 70, y: 88 },
+  STCL: { x: 87, y: 36 },
+  STC: { x: 87, y: 50 },
+  STCR: { x: 87, y: 64 },
 };
 
 const flagTexts: Record<string, string> = {
@@ -64,7 +64,7 @@ function PitchLines() {
 
 function SlotCard({ placed, onOpen }: { placed: PlacedSlot; onOpen: (uid: number) => void }) {
   const detailsId = useId();
-  const { slot, entry, weak, outOfPosition } = placed;
+  const { slot, entry, weak } = placed;
   const place = slotPlaces[slot] ?? { x: 50, y: 50 };
   const classes = [styles.slot, entry ? "" : styles.emptySlot, weak ? styles.weak : ""];
   return (
@@ -86,11 +86,7 @@ function SlotCard({ placed, onOpen }: { placed: PlacedSlot; onOpen: (uid: number
           >
             <span className={styles.code}>
               {slot}
-              {weak && (
-                <span className={styles.weakTag}>
-                  {outOfPosition ? " · out of position" : " · weak"}
-                </span>
-              )}
+              {weak && <span className={styles.weakTag}> · weak</span>}
             </span>
             <span className={styles.player} title={entry.player.name}>
               {entry.player.name}

@@ -1,10 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { exactKnowledge, type KnowledgeMap } from "../data/player.ts";
+import { goalkeepingAttributes } from "../data/display.ts";
+import { exactKnowledge, type KnowledgeMap, type Player } from "../data/player.ts";
 import {
   bestMarks,
   comparisonSections,
-  radarGroups,
+  radarAxes,
+  radarAxesSets,
   radarValues,
+  type RadarAxes,
   type CompareContext,
   type CompareRow,
   type CompareSection,
@@ -87,6 +90,17 @@ describe("comparisonSections", () => {
     expect(rows("ip").cells[0]!.value).toBeGreaterThan(0);
   });
 
+  it("shows an attribute the game's record lacks as not read, never as a value to beat", () => {
+    const fromGame = { ...striker, attributes: { ...striker.attributes, OffTheBall: 0 } };
+    for (const mode of ["full", "scout"] as const) {
+      const rows = rowsByKey(comparisonSections([fromGame, back], context(mode)));
+      expect(rows("OffTheBall").cells.map((c) => [c.display, c.value, c.best, c.note])).toEqual([
+        ["—", null, false, "Not read from the game"],
+        ["12", 12, false, undefined],
+      ]);
+    }
+  });
+
   it("shows no more than the scouts know in Scout mode", () => {
     const sections = comparisonSections([striker, back], context("scout"));
     expect(sections.map((s) => s.title)).not.toContain("Hidden");
@@ -103,19 +117,63 @@ describe("comparisonSections", () => {
   });
 });
 
-describe("radarValues", () => {
-  it("averages each group on the 1 to 20 scale", () => {
-    const player = makePlayer(3, 10, { attributes: { Pace: 20, Acceleration: 15 } });
-    const values = radarValues(player, context("full"));
-    expect(values).toHaveLength(radarGroups.length);
-    expect(values[0]).toBe(17.5);
-    expect(values.slice(1)).toEqual(radarGroups.slice(1).map(() => 10));
+describe("radarAxes", () => {
+  const at = (
+    uid: number,
+    positionFamiliarity: Player["positionFamiliarity"],
+    type: Player["type"] = "OUTFIELD",
+  ) => makePlayer(uid, 10, { positionFamiliarity, type });
+  const centreBack = at(1, { DC: 20 });
+  const leftBack = at(2, { DL: 19 });
+  const keeper = at(3, { GK: 20 }, "GK");
+  const striker = at(4, { STC: 18 });
+  const winger = at(5, { AMR: 18 });
+  it.each<[string, Player[], string]>([
+    ["two centre-backs", [centreBack, at(6, { DCR: 16 })], "centreBack"],
+    ["two goalkeepers", [keeper, at(7, { GK: 15 }, "GK")], "goalkeeper"],
+    ["a full-back and a wing-back", [leftBack, at(8, { WBR: 17 })], "fullBack"],
+    ["two strikers", [striker, at(9, { STCL: 15 })], "striker"],
+    ["a winger and a wide midfielder", [winger, at(10, { ML: 15 })], "wide"],
+    ["a centre-back and a striker", [centreBack, striker], "allRound"],
+    ["a goalkeeper and a centre-back", [keeper, centreBack], "allRound"],
+  ])("%s: the %s axes", (_label, players, key) => {
+    expect(radarAxes(players).key).toBe(key);
   });
 
-  it("counts a scouted range by its middle and leaves the unknown out", () => {
+  it("gives centre-backs their eight defending axes and nobody but goalkeepers goalkeeping", () => {
+    expect(radarAxes([centreBack]).attributes).toEqual([
+      "Heading",
+      "JumpingReach",
+      "Marking",
+      "Tackling",
+      "Positioning",
+      "Pace",
+      "Strength",
+      "Passing",
+    ]);
+    for (const set of Object.values(radarAxesSets)) {
+      expect(set.attributes).toHaveLength(8);
+      if (set.key === "goalkeeper") continue;
+      for (const name of set.attributes) expect(goalkeepingAttributes).not.toContain(name);
+    }
+  });
+});
+
+describe("radarValues", () => {
+  const axes: RadarAxes = {
+    key: "test",
+    label: "test",
+    attributes: ["Pace", "Acceleration", "Finishing", "OffTheBall", "Strength"],
+  };
+  it("takes each attribute on the 1 to 20 scale, nothing for what was not read", () => {
+    const player = makePlayer(3, 10, { attributes: { Pace: 20, Acceleration: 15, OffTheBall: 0 } });
+    expect(radarValues(player, axes, context("full"))).toEqual([20, 15, 10, null, 10]);
+  });
+
+  it("puts a scouted range at its middle and leaves the unknown out", () => {
     const player = makePlayer(1, 10, { attributes: { Pace: 20, Acceleration: 3 } });
-    expect(radarValues(player, context("scout"))[0]).toBe(12);
+    expect(radarValues(player, axes, context("scout"))).toEqual([12, null, null, 10, 10]);
     const blind = { mode: "scout" as const, knowledge: () => null };
-    expect(radarValues(player, blind)).toEqual(radarGroups.map(() => null));
+    expect(radarValues(player, axes, blind)).toEqual([null, null, null, null, null]);
   });
 });

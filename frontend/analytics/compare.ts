@@ -15,6 +15,7 @@ import {
 } from "../data/display.ts";
 import { abilitiesShown } from "../data/filters.ts";
 import { formatMoney } from "../data/money.ts";
+import { attributeRead, notReadDisplay, notReadNote } from "../data/notRead.ts";
 import {
   hiddenAttributeNames,
   isAttributeRange,
@@ -42,6 +43,8 @@ export interface CompareCell {
   value: number | null;
   band: ColourBand | null;
   best: boolean;
+  // Said on hover, such as why a value is missing.
+  note?: string;
 }
 
 export interface CompareRow {
@@ -71,6 +74,7 @@ interface Shown {
   display: string;
   value: number | null;
   band: ColourBand | null;
+  note?: string;
 }
 
 function row(
@@ -101,11 +105,13 @@ function knowledgeOf(
   );
 }
 
-function shownAttribute(
-  context: CompareContext,
+// One attribute of a player as the comparison shows it.
+export function shownAttribute(
+  context: Pick<CompareContext, "mode" | "knowledge">,
   player: Player,
   name: VisibleAttributeName,
 ): Shown {
+  if (!attributeRead(player, name)) return { ...plain(notReadDisplay), note: notReadNote };
   const display = attributeDisplay(
     player.attributes[name],
     knowledgeOf(context, player, name),
@@ -246,85 +252,73 @@ export function comparisonSections(
 
 // --- radar ---
 
-export interface RadarGroup {
+// The radar's spokes: the attributes that matter for the compared players' positions.
+export interface RadarAxes {
   key: string;
+  // Whom the axes are chosen for, as the caption says it.
   label: string;
   attributes: readonly VisibleAttributeName[];
 }
 
-// The seven spokes of the radar, clockwise from the top.
-export const radarGroups: readonly RadarGroup[] = [
-  { key: "pace", label: "Pace", attributes: ["Pace", "Acceleration"] },
-  {
-    key: "physical",
-    label: "Physical",
-    attributes: ["Strength", "Stamina", "NaturalFitness", "Agility", "Balance", "JumpingReach"],
-  },
-  {
-    key: "technique",
-    label: "Technique",
-    attributes: ["Technique", "FirstTouch", "Dribbling", "Passing", "Crossing"],
-  },
-  {
-    key: "mental",
-    label: "Mental",
-    attributes: [
-      "Decisions",
-      "Anticipation",
-      "Composure",
-      "Concentration",
-      "Vision",
-      "Teamwork",
-      "WorkRate",
-      "Determination",
-    ],
-  },
-  {
-    key: "defending",
-    label: "Defending",
-    attributes: ["Tackling", "Marking", "Positioning", "Heading", "Bravery", "Aggression"],
-  },
-  {
-    key: "attacking",
-    label: "Attacking",
-    attributes: ["Finishing", "OffTheBall", "LongShots", "Flair", "Dribbling", "Composure"],
-  },
-  {
-    key: "goalkeeping",
-    label: "Goalkeeping",
-    attributes: [
-      "Handling",
-      "Reflexes",
-      "OneOnOnes",
-      "AerialReach",
-      "CommandOfArea",
-      "Kicking",
-      "Throwing",
-      "Communication",
-      "RushingOut",
-    ],
-  },
-];
+// Clockwise from the top. Goalkeeping attributes appear only when every player compared is a
+// goalkeeper; players of different positions share an all-round set.
+// prettier-ignore
+export const radarAxesSets: Readonly<Record<string, RadarAxes>> = {
+  goalkeeper: { key: "goalkeeper", label: "goalkeepers", attributes: ["Reflexes", "Handling", "OneOnOnes", "AerialReach", "CommandOfArea", "Communication", "Kicking", "Positioning"] },
+  centreBack: { key: "centreBack", label: "centre-backs", attributes: ["Heading", "JumpingReach", "Marking", "Tackling", "Positioning", "Pace", "Strength", "Passing"] },
+  fullBack: { key: "fullBack", label: "full-backs and wing-backs", attributes: ["Tackling", "Marking", "Positioning", "Crossing", "Dribbling", "Pace", "Stamina", "WorkRate"] },
+  defensiveMidfielder: { key: "defensiveMidfielder", label: "defensive midfielders", attributes: ["Tackling", "Positioning", "Anticipation", "Passing", "Decisions", "Teamwork", "WorkRate", "Stamina"] },
+  centralMidfielder: { key: "centralMidfielder", label: "central midfielders", attributes: ["Passing", "Vision", "Decisions", "FirstTouch", "Technique", "Tackling", "WorkRate", "Stamina"] },
+  wide: { key: "wide", label: "wide players", attributes: ["Crossing", "Dribbling", "Pace", "Acceleration", "Technique", "FirstTouch", "Flair", "Stamina"] },
+  attackingMidfielder: { key: "attackingMidfielder", label: "attacking midfielders", attributes: ["Passing", "Vision", "Technique", "Dribbling", "Flair", "FirstTouch", "OffTheBall", "LongShots"] },
+  striker: { key: "striker", label: "strikers", attributes: ["Finishing", "OffTheBall", "Composure", "Anticipation", "Heading", "Dribbling", "Pace", "Strength"] },
+  allRound: { key: "allRound", label: "players of different positions", attributes: ["Pace", "Strength", "Stamina", "Passing", "Technique", "Decisions", "Tackling", "Finishing"] },
+};
 
-// A player's average per radar group on the 1 to 20 scale, one decimal. A scouted range counts
-// with its middle and an unscouted value not at all; a group with nothing known is null.
+// The axes set of one player's best position ("D (C)", "AM (L)", …).
+function axesKeyOf(player: Player): string {
+  if (player.type === "GK") return "goalkeeper";
+  const best = playerBestPosition(player);
+  const [band, side] = [best.split(" ")[0], best.includes("(C)") ? "C" : "wide"];
+  switch (band) {
+    case "GK":
+      return "goalkeeper";
+    case "D":
+      return side === "C" ? "centreBack" : "fullBack";
+    case "WB":
+      return "fullBack";
+    case "DM":
+      return "defensiveMidfielder";
+    case "M":
+      return side === "C" ? "centralMidfielder" : "wide";
+    case "AM":
+      return side === "C" ? "attackingMidfielder" : "wide";
+    case "ST":
+      return "striker";
+    default:
+      return "allRound";
+  }
+}
+
+export function radarAxes(players: readonly Player[]): RadarAxes {
+  const keys = new Set(players.map(axesKeyOf));
+  const only = keys.size === 1 ? [...keys][0]! : "allRound";
+  return radarAxesSets[only] ?? radarAxesSets.allRound!;
+}
+
+// A player's value on each axis, on the 1 to 20 scale: a scouted range counts by its middle; an
+// unscouted value, or one not read from the game, is null.
 export function radarValues(
   player: Player,
+  axes: RadarAxes,
   context: Pick<CompareContext, "mode" | "knowledge">,
 ): (number | null)[] {
-  return radarGroups.map((group) => {
-    let sum = 0;
-    let known = 0;
-    for (const name of group.attributes) {
-      const knowledge = knowledgeOf(context, player, name);
-      if (knowledge === "unknown") continue;
-      const value = isAttributeRange(knowledge)
-        ? (knowledge.lo + knowledge.hi) / 2
-        : player.attributes[name];
-      if (typeof value !== "number" || !(value > 0)) continue;
-      sum += value;
-      known++;
-    }
-    return known === 0 ? null : roundHalfUpTo(sum / known, 1);
+  return axes.attributes.map((name) => {
+    if (!attributeRead(player, name)) return null;
+    const knowledge = knowledgeOf(context, player, name);
+    if (knowledge === "unknown") return null;
+    return isAttributeRange(knowledge)
+      ? roundHalfUpTo((knowledge.lo + knowledge.hi) / 2, 1)
+      : player.attributes[name];
   });
 }

@@ -1,5 +1,6 @@
 import type { Player } from "../data/player";
 import { listRoles, rolesForSlot, type Phase, type RoleDefinition, type SlotCode } from "./catalog";
+import { formation4231DmWide, type Formation } from "./formations";
 import { roundHalfUpTo } from "./numbers";
 import {
   RoleFitProvider,
@@ -10,27 +11,7 @@ import {
   type RoleFitsByPhase,
 } from "./roleFit";
 
-export interface Formation {
-  readonly id: string;
-  readonly name: string;
-  /** In the order the best XI fills them. */
-  readonly slots: readonly SlotCode[];
-}
-
-// The striker is picked first and the goalkeeper last.
-export const formation4231DmWide: Formation = Object.freeze({
-  id: "4231-dm-wide",
-  name: "4-2-3-1 DM Wide",
-  // prettier-ignore
-  slots: Object.freeze<SlotCode[]>([
-    "STC", "AML", "AMC", "AMR", "DMCL", "DMCR", "DL", "DCL", "DCR", "DR", "GK",
-  ]),
-});
-
-/** The built-in formations by id; the team analyses use "4231-dm-wide". */
-export const formations: Readonly<Record<string, Formation>> = Object.freeze({
-  [formation4231DmWide.id]: formation4231DmWide,
-});
+export { formation4231DmWide, formations, type Formation } from "./formations";
 
 export const WEAK_THRESHOLD = 65;
 export const DEPTH_THRESHOLD = 55;

@@ -14,7 +14,31 @@ describe("ComparisonDialog", () => {
     render(<ComparisonDialog />);
     const dialog = screen.getByRole("dialog", { name: "Compare players" });
     const radar = within(dialog).getByRole("img", { name: /Attribute radar/ });
-    expect(radar.querySelectorAll("polygon[stroke]")).toHaveLength(2);
+    expect(radar.querySelectorAll("[data-series]")).toHaveLength(2);
+    // A midfielder and a centre-back: the all-round axes, rings labelled on the 1–20 scale, each
+    // value named where the pointer rests on it.
+    expect(
+      [...radar.querySelectorAll("[data-spoke]")].map((s) => s.getAttribute("data-spoke")),
+    ).toEqual([
+      "Pace",
+      "Strength",
+      "Stamina",
+      "Passing",
+      "Technique",
+      "Decisions",
+      "Tackling",
+      "Finishing",
+    ]);
+    expect([...radar.querySelectorAll("[data-ring]")].map((r) => r.textContent)).toEqual([
+      "5",
+      "10",
+      "15",
+      "20",
+    ]);
+    const pace = radar.querySelector('[data-point="Ana Arden Pace"]')!;
+    expect(pace.querySelector("title")!.textContent).toBe("Ana Arden — Pace: 18");
+    expect(pace.textContent).toContain("18");
+    expect(within(dialog).getByText(/^Attributes for players of different positions/)).toBeTruthy();
     expect(
       within(dialog)
         .getAllByRole("listitem")
@@ -37,6 +61,10 @@ describe("ComparisonDialog", () => {
         .getAllByRole("cell")
         .map((c) => c.textContent),
     ).toEqual(["175 (best)", "140"]);
+
+    // The names head the columns in a row that stays in view as the table scrolls.
+    const names = within(dialog).getByRole("columnheader", { name: "Ana Arden" }).closest("thead")!;
+    expect(names.className).toMatch(/names/);
 
     fireEvent.keyDown(dialog, { key: "Escape" });
     expect(appStore.getState().compareOpen).toBe(false);

@@ -1,16 +1,18 @@
-// Two to four players side by side: their radar of attribute groups, then one row per fact with
-// the best value of each row marked. Opened from ticked table rows or from a profile.
+// Two to four players side by side: their radar of the attributes that matter for their
+// positions, then one row per fact with the best value of each row marked; the names row stays
+// in view while the rows scroll. Opened from ticked table rows or from a profile.
 import { useMemo, type ReactNode } from "react";
 import {
   comparisonSections,
-  radarGroups,
+  radarAxes,
   radarValues,
+  shownAttribute,
   type CompareCell,
 } from "../analytics/compare.ts";
-import { bandColour, knowledgeLookup } from "../data/display.ts";
+import { attributeLabels, bandColour, knowledgeLookup } from "../data/display.ts";
 import type { Player } from "../data/player.ts";
 import { Dialog } from "../common/Dialog.tsx";
-import { RadarChart, seriesColours } from "./RadarChart.tsx";
+import { RadarChart, seriesStyles } from "./RadarChart.tsx";
 import styles from "./ComparisonDialog.module.css";
 import { roleFits } from "../state/store.ts";
 import { useAppStore } from "../state/useAppStore.ts";
@@ -25,6 +27,7 @@ function Cell({ cell }: { cell: CompareCell }) {
     <td
       className={cell.best ? `${styles.value} ${styles.best}` : styles.value}
       style={cell.band ? { color: bandColour[cell.band] } : undefined}
+      title={cell.note}
     >
       {cell.display}
       {cell.best && <span className={styles.visuallyHidden}> (best)</span>}
@@ -54,14 +57,21 @@ export function ComparisonDialog({ actions }: ComparisonDialogProps) {
     () => comparisonSections(compared, { mode, currency, knowledge, provider }),
     [compared, mode, currency, knowledge, provider],
   );
+  const axes = useMemo(() => radarAxes(compared), [compared]);
   const series = useMemo(
     () =>
-      compared.map((player, i) => ({
-        name: player.name,
-        colour: seriesColours[i % seriesColours.length]!,
-        values: radarValues(player, { mode, knowledge }),
-      })),
-    [compared, mode, knowledge],
+      compared.map((player, i) => {
+        const values = radarValues(player, axes, { mode, knowledge });
+        return {
+          name: player.name,
+          ...seriesStyles[i % seriesStyles.length]!,
+          points: axes.attributes.map((name, axis) => {
+            const shown = shownAttribute({ mode, knowledge }, player, name);
+            return { value: values[axis] ?? null, display: shown.display, note: shown.note };
+          }),
+        };
+      }),
+    [compared, axes, mode, knowledge],
   );
 
   if (!open || compared.length === 0) return null;
@@ -69,14 +79,14 @@ export function ComparisonDialog({ actions }: ComparisonDialogProps) {
   return (
     <Dialog title="Compare players" onClose={close} wide>
       <div className={styles.top}>
-        <RadarChart spokes={radarGroups.map((group) => group.label)} series={series} />
+        <RadarChart spokes={axes.attributes.map((name) => attributeLabels[name])} series={series} />
         <div className={styles.aside}>
           <p className={styles.note}>
-            Group averages on the 1–20 scale
+            Attributes for {axes.label}, on the 1–20 scale
             {mode === "scout"
-              ? "; scouted ranges count by their middle, unscouted values not at all"
+              ? "; scouted ranges sit at their middle, unscouted values are left out"
               : ""}
-            . The best value of each row is marked ▲.
+            . Rest the pointer on a point for its value. The best value of each row is marked ▲.
           </p>
           {actions}
         </div>
@@ -88,7 +98,7 @@ export function ComparisonDialog({ actions }: ComparisonDialogProps) {
             <col key={player.uid} />
           ))}
         </colgroup>
-        <thead>
+        <thead className={styles.names}>
           <tr>
             <th scope="col" className={styles.corner}>
               <span className={styles.visuallyHidden}>Attribute</span>
@@ -97,7 +107,7 @@ export function ComparisonDialog({ actions }: ComparisonDialogProps) {
               <th key={player.uid} scope="col" className={styles.player}>
                 <span
                   className={styles.swatch}
-                  style={{ background: seriesColours[i % seriesColours.length] }}
+                  style={{ background: seriesStyles[i % seriesStyles.length]!.colour }}
                   aria-hidden="true"
                 />
                 {player.name}

@@ -47,14 +47,17 @@ describe("shell without a game", () => {
     await server?.stop();
   });
 
-  it("shows Loading… and then the not-running screen, and Retry reads again", async () => {
+  it("looks for the game from the first frame, then shows the not-running screen, and Retry reads again", async () => {
     const page = await openShell(browser, server.url);
     await page.getByRole("heading", { name: "Football Manager 26 isn’t running" }).waitFor();
     await page.getByText("Loading…").waitFor({ state: "detached" });
     const seen = await page.evaluate(
       () => (window as unknown as { statusTexts: string[] }).statusTexts,
     );
-    assert.equal(seen[0], "Loading…");
+    // The start-up screen says what it does from its first frame; once the read has failed,
+    // "Loading…" holds the rest of the overlay's time.
+    assert.equal(seen[0], "Locating squad data…");
+    assert.deepEqual(seen.slice(1), ["Loading…"], `statuses: ${seen.join(" | ")}`);
     await page
       .getByText(
         "Start FM26 and load your save, then retry. Quorvane reads the live save in memory — it never edits it.",
@@ -98,11 +101,12 @@ describe("shell over a streamed read", () => {
     await server?.stop();
   });
 
-  it("went from Loading… through counted progress to the full table", async () => {
+  it("counted the read from the first frame to the full table", async () => {
     const seen = await page.evaluate(
       () => (window as unknown as { statusTexts: string[] }).statusTexts,
     );
-    assert.equal(seen[0], "Loading…");
+    assert.equal(seen[0], "Locating squad data…");
+    assert.ok(!seen.includes("Loading…"), `statuses: ${seen.join(" | ")}`);
     const counted = seen.filter((text) => /^Reading players… [\d,]+ \/ [\d,]+$/.test(text));
     assert.ok(counted.length > 0, `statuses: ${seen.join(" | ")}`);
     // The read counts array elements, decoys included, so its total is at least the players.

@@ -124,12 +124,62 @@ describe("profile, scout board and Best XI in Chromium", () => {
     const slots = dialog.getByRole("list", { name: "Pitch" }).getByRole("listitem");
     assert.equal(await slots.count(), 11);
     const young = new Set(records.filter((r) => r.age <= 21).map((r) => r.name));
-    const placed = await dialog.locator("[data-slot] > :nth-child(2)").allTextContents();
-    const filled = placed.filter((text) => text !== "—");
+    const cards = dialog.getByRole("button", { name: /^Open profile of / });
+    const filled = (
+      await cards.evaluateAll((all) => all.map((b) => b.getAttribute("aria-label")))
+    ).map((label) => label!.replace("Open profile of ", ""));
     assert.ok(filled.length >= 10, `${filled.length} slots filled`);
     for (const name of filled) assert.ok(young.has(name), `${name} is 21 or younger`);
     await dialog.getByRole("region", { name: "Gaps" }).waitFor();
+
+    // Another formation places its own eleven; a card opens its player's profile.
+    await dialog.getByRole("combobox", { name: "Formation" }).selectOption("4-4-2");
+    const fourFourTwo = page.getByRole("dialog", { name: "Best XI — 4-4-2" });
+    const codes = await fourFourTwo
+      .getByRole("list", { name: "Pitch" })
+      .getByRole("listitem")
+      .evaluateAll((items) => items.map((item) => item.getAttribute("aria-label")));
+    assert.deepEqual(codes, [
+      "STCL",
+      "STCR",
+      "ML",
+      "MR",
+      "MCL",
+      "MCR",
+      "DL",
+      "DCL",
+      "DCR",
+      "DR",
+      "GK",
+    ]);
+    const card = fourFourTwo.getByRole("button", { name: /^Open profile of / }).first();
+    const name = (await card.getAttribute("aria-label"))!.replace("Open profile of ", "");
+    await card.click();
+    await fourFourTwo.waitFor({ state: "detached" });
+    await page.getByRole("heading", { level: 2, name }).waitFor();
+  });
+
+  it("keeps the compared players' names in view while the comparison scrolls", async () => {
+    await page
+      .getByRole("navigation", { name: "Views" })
+      .getByRole("button", { name: "Team" })
+      .click();
+    const ticks = page.getByRole("checkbox", { name: /^Select .* for comparison$/ });
+    await ticks.nth(0).check();
+    await ticks.nth(1).check();
+    await page.getByRole("button", { name: "Compare (2)" }).click();
+    const dialog = page.getByRole("dialog", { name: "Compare players" });
+    const firstName = dialog.getByRole("columnheader").nth(1);
+    await firstName.waitFor();
+    const scrolled = await dialog.evaluate((d) => {
+      d.scrollTop = d.scrollHeight;
+      return d.scrollTop;
+    });
+    assert.ok(scrolled > 0, "the comparison scrolls");
+    const [box, head] = [await dialog.boundingBox(), await firstName.boundingBox()];
+    assert.ok(box && head, "the dialog and its names row are on screen");
+    assert.ok(Math.abs(head.y - box.y) <= 2, `names row at ${head.y}, dialog top at ${box.y}`);
+    assert.ok(await firstName.isVisible());
     await page.keyboard.press("Escape");
-    await dialog.waitFor({ state: "detached" });
   });
 });

@@ -3,7 +3,9 @@ import { cleanup, render, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { Mode } from "../data/display.ts";
 import { hiddenAttributeNames, type KnowledgeMap, type Player } from "../data/player.ts";
+import { exactKnowledge, normalizePlayerRecord } from "../data/player.ts";
 import { sampleRows } from "../data/sample.ts";
+import { wireRecord } from "../data/test-support.ts";
 import { AttributeGrid, type WeightedAttribute } from "./AttributeGrid.tsx";
 
 afterEach(cleanup);
@@ -106,6 +108,26 @@ describe("AttributeGrid", () => {
     expect(row(full, "Pace")).toMatchObject({ text: "17", colour: rgb("#0AFF6F") });
     expect(row(full, "Vision")).toMatchObject({ text: "13", colour: rgb("#0A8D14") });
   });
+
+  it.each<[string, number[], string, Mode]>([
+    ["an outfield player", [0, 0, 18, 15], "OffTheBall", "scout"],
+    ["an outfield player", [0, 0, 18, 15], "OffTheBall", "full"],
+    ["a goalkeeper", [20], "Eccentricity", "full"],
+  ])(
+    "shows %s read from the game without %s: — and a note, not 0 (%s)",
+    (_l, positions, name, mode) => {
+      const player = normalizePlayerRecord(wireRecord({ positions }));
+      const container = grid(player, { knowledge: exactKnowledge, mode });
+      const value = row(container, name).element.querySelector<HTMLElement>("[data-value]")!;
+      expect(value.textContent).toBe("—");
+      expect(value.getAttribute("title")).toBe("Not read from the game");
+      expect(value.style.color).toBe(rgb("#6B7280"));
+      // What was read keeps its value and no note.
+      const read = row(container, "Strength").element.querySelector<HTMLElement>("[data-value]")!;
+      expect(read.textContent).toBe(String(player.attributes.Strength));
+      expect(read.getAttribute("title")).toBeNull();
+    },
+  );
 
   it("treats a missing knowledge map as nothing scouted", () => {
     const container = grid(outfieldRow.player, { knowledge: null, mode: "scout" });

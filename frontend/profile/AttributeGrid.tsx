@@ -15,6 +15,7 @@ import {
   technicalAttributes,
   type Mode,
 } from "../data/display.ts";
+import { attributeRead, notReadDisplay, notReadNote } from "../data/notRead.ts";
 import type { KnowledgeMap, Player, VisibleAttributeName } from "../data/player.ts";
 
 // One entry of a role fit's contributions, as far as the grid needs it.
@@ -94,12 +95,10 @@ function Column({ title, names, player, knowledge, mode, ipWeights, oopWeights }
       </h3>
       {names.map((name) => {
         const label = attributeLabels[name];
-        const shown = attributeDisplay(
-          player.attributes[name] ?? 0,
-          knowledge?.[name] ?? "unknown",
-          mode,
-          false,
-        );
+        const read = attributeRead(player, name);
+        const shown = read
+          ? attributeDisplay(player.attributes[name], knowledge?.[name] ?? "unknown", mode, false)
+          : { display: notReadDisplay, value: null };
         const colour =
           shown.value === null ? noValueColour : bandColour[colourBand(shown.value, "attr")];
         return (
@@ -128,6 +127,7 @@ function Column({ title, names, player, knowledge, mode, ipWeights, oopWeights }
             </span>
             <span
               data-value
+              title={read ? undefined : notReadNote}
               style={{
                 color: colour,
                 fontVariantNumeric: "tabular-nums",

@@ -3,7 +3,7 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import type { Player } from "../data/player.ts";
 import { rowHeight, useVirtualRows } from "../common/useVirtualRows.ts";
-import styles from "./PlayerProfile.module.css";
+import styles from "./PlayerColumn.module.css";
 
 export interface PlayerColumnProps {
   players: readonly Player[];

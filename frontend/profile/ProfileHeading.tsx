@@ -4,7 +4,7 @@ import type { ReactNode } from "react";
 import { bandColour, colourBand, type Mode } from "../data/display.ts";
 import type { Player } from "../data/player.ts";
 import { playerBestPosition } from "../data/positions.ts";
-import styles from "./PlayerProfile.module.css";
+import styles from "./ProfileHeading.module.css";
 
 export interface ProfileHeadingProps {
   player: Player;

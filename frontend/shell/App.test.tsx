@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { showSample } from "../state/test-support.ts";
+import { knownPlayers, showSample } from "../state/test-support.ts";
+import { appStore } from "../state/store.ts";
 import { App } from "./App.tsx";
 
 beforeEach(showSample);
@@ -66,5 +67,27 @@ describe("shell", () => {
     preset.focus();
     fireEvent.keyDown(preset, { key: "/" });
     expect(document.activeElement).toBe(preset);
+  });
+
+  it("counts the read from the first frame and names its players in the window's title", () => {
+    appStore.setState({
+      connState: "connecting",
+      progress: { phase: "reading", done: 1024, total: 30000 },
+      source: { ...appStore.getState().source, players: [] },
+    });
+    render(<App devMode={false} />);
+    const statuses = screen.getAllByRole("status").map((status) => status.textContent);
+    expect(statuses).toContain("Reading players… 1,024 / 30,000");
+    expect(statuses).not.toContain("Loading…");
+    expect(document.title).toBe("Quorvane");
+
+    act(() =>
+      appStore.setState((state) => ({
+        connState: "connected",
+        source: { ...state.source, kind: "live", players: knownPlayers },
+      })),
+    );
+    expect(screen.queryByTestId("startup-screen")).toBeNull();
+    expect(document.title).toBe("Quorvane — 2 players");
   });
 });

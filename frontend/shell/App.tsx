@@ -1,6 +1,6 @@
 // The window's frame: header, navigation column and main area, the start-up overlay of the
 // first 900 ms, the About dialog and the update pop-up. The first live read and the update check
-// start as soon as the shell shows.
+// start as soon as the shell shows, and the overlay counts that read from its first frame.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useAppStore } from "../state/useAppStore.ts";
 import { AboutDialog } from "./AboutDialog.tsx";
@@ -15,6 +15,7 @@ import { StartupScreen } from "./StartupScreen.tsx";
 import { UpdatePopup, useUpdateState } from "./UpdatePopup.tsx";
 import { useSearchShortcut } from "./useSearchShortcut.ts";
 import { useUpdateChecker } from "../update/useUpdateChecker.ts";
+import { useWindowTitle } from "./useWindowTitle.ts";
 
 export const startupOverlayMs = 900;
 
@@ -28,6 +29,11 @@ export function App({ devMode }: AppProps) {
   const logoRef = useRef<HTMLButtonElement>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   const connectAtStart = useAppStore((state) => state.connectAtStart);
+  // Before the first read starts (idle) and while it runs, the overlay already counts it; a read
+  // shown within the overlay's time leaves nothing more to wait for.
+  const connState = useAppStore((state) => state.connState);
+  const counting = connState === "idle" || connState === "connecting";
+  const progress = useAppStore((state) => state.progress);
   const updates = useUpdateChecker();
   const updateState = useUpdateState(updates);
 
@@ -38,6 +44,7 @@ export function App({ devMode }: AppProps) {
   }, [connectAtStart]);
 
   useSearchShortcut(searchRef);
+  useWindowTitle();
 
   const closeAbout = useCallback(() => {
     setAboutOpen(false);
@@ -59,7 +66,9 @@ export function App({ devMode }: AppProps) {
           <MainArea />
         </main>
       </div>
-      {overlay && <StartupScreen status="Loading…" />}
+      {overlay &&
+        connState !== "connected" &&
+        (counting ? <StartupScreen progress={progress} /> : <StartupScreen status="Loading…" />)}
       {aboutOpen && (
         <AboutDialog onClose={closeAbout} onCheckForUpdates={() => void updates.checkNow()} />
       )}

@@ -1,16 +1,22 @@
-// The best XI the visible players make, worked out when the panel opens and again whenever the
-// list it was given changes.
-import { useMemo } from "react";
+// The best XI the visible players make in the chosen formation, worked out when the panel opens
+// and again whenever the list it was given or the formation changes. A card opens its player's
+// profile.
+import { useId, useMemo, useState } from "react";
+import { formationChoices, formation4231DmWide, type Formation } from "../analytics/formations.ts";
 import type { RoleFitService } from "../analytics/roleFit.ts";
-import { analyseGaps, buildBestXi, formation4231DmWide } from "../analytics/squad.ts";
+import { analyseGaps, buildBestXi } from "../analytics/squad.ts";
 import type { Player } from "../data/player.ts";
 import { BestXiPitch } from "./BestXiPitch.tsx";
 import { Dialog } from "../common/Dialog.tsx";
 import { roleFits } from "../state/store.ts";
 import { useAppStore } from "../state/useAppStore.ts";
+import styles from "./BestXiPanel.module.css";
 
-export function bestXiOf(players: readonly Player[], fits: RoleFitService) {
-  const formation = formation4231DmWide;
+export function bestXiOf(
+  players: readonly Player[],
+  fits: RoleFitService,
+  formation: Formation = formation4231DmWide,
+) {
   return {
     formation,
     xi: buildBestXi(players, formation, fits),
@@ -27,10 +33,34 @@ export function BestXiPanel({
 }) {
   // The store's role fits: kept across openings of the panel while the players stay the same.
   const fits = useAppStore(roleFits);
-  const { formation, xi, gaps } = useMemo(() => bestXiOf(players, fits), [players, fits]);
+  const select = useAppStore((s) => s.select);
+  const setView = useAppStore((s) => s.setView);
+  const [chosen, setChosen] = useState(formationChoices[0]!.label);
+  const choiceId = useId();
+  const formation =
+    formationChoices.find((choice) => choice.label === chosen)?.formation ?? formation4231DmWide;
+  const { xi, gaps } = useMemo(
+    () => bestXiOf(players, fits, formation),
+    [players, fits, formation],
+  );
+  const openProfile = (uid: number) => {
+    select(uid);
+    setView("player");
+    onClose();
+  };
   return (
     <Dialog title={`Best XI — ${formation.name}`} onClose={onClose} wide>
-      <BestXiPitch slots={formation.slots} xi={xi} gaps={gaps} />
+      <div className={styles.choice}>
+        <label htmlFor={choiceId}>Formation</label>
+        <select id={choiceId} value={chosen} onChange={(event) => setChosen(event.target.value)}>
+          {formationChoices.map((choice) => (
+            <option key={choice.label} value={choice.label}>
+              {choice.label}
+            </option>
+          ))}
+        </select>
+      </div>
+      <BestXiPitch formation={formation} xi={xi} gaps={gaps} onOpen={openProfile} />
     </Dialog>
   );
 }

@@ -20,6 +20,7 @@
 #include "app/navigation_policy.hpp"
 #include "app/window.hpp"
 #include "app/window_gtk.hpp"
+#include "app/window_icons.hpp"
 #include "assets/page_protection.hpp"
 #include "base/log.hpp"
 #include "bridge/app_commands.hpp"
@@ -220,6 +221,46 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer shel
   return FALSE;
 }
 
+// The page's own dark ground, painted by the window and the view before the page has drawn
+// anything, so the window never shows a white frame.
+constexpr GdkRGBA kPageGround{0x0B / 255.0, 0x0F / 255.0, 0x16 / 255.0, 1.0};
+constexpr const char* kWindowStyle = "window { background-color: #0B0F16; }";
+
+void paint_dark_until_drawn(GtkWidget* window) {
+  GtkCssProvider* style = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(style, kWindowStyle, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(style),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(style);
+}
+
+// Quorvane's icon in every size it ships, for the title bar, the task bar and the switcher.
+void set_window_icons(GtkWindow* window) {
+  GList* icons = nullptr;
+  for (const auto icon : embedded::kWindowIcons) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) break;
+    const bool read = gdk_pixbuf_loader_write(loader, icon.data(), icon.size(), nullptr) != FALSE;
+    if (gdk_pixbuf_loader_close(loader, nullptr) && read) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) icons = g_list_append(icons, g_object_ref(pixbuf));
+    }
+    g_object_unref(loader);
+  }
+  if (icons) gtk_window_set_icon_list(window, icons);
+  else base::log_warn("the window's icon could not be read");
+  g_list_free_full(icons, g_object_unref);
+}
+
+// The window's title follows the page's ("Quorvane — 30,000 players" once a read is shown), and
+// falls back on the product's name while the page has none.
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer shell_pointer) {
+  auto* shell = static_cast<Shell*>(shell_pointer);
+  if (!shell->window) return;
+  const char* title = webkit_web_view_get_title(view);
+  const std::string fallback{shell->context.config.window.title};
+  gtk_window_set_title(GTK_WINDOW(shell->window), title && *title ? title : fallback.c_str());
+}
+
 }  // namespace
 
 WebKitWebView* create_app_web_view(const WebViewSetup& setup) {
@@ -248,6 +289,7 @@ WebKitWebView* create_app_web_view(const WebViewSetup& setup) {
 
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
+  webkit_web_view_set_background_color(view, &kPageGround);
   state->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
   // The content manager may outlive the view inside the engine; the state goes with the view.
@@ -278,6 +320,8 @@ void create_main_window(Shell& shell, PageChannel& channel, const WebViewSetup& 
   if (config.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), config.decorated);
+  set_window_icons(GTK_WINDOW(window));
+  paint_dark_until_drawn(window);
   // Closing the window ends the event loop, and with it the process.
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer shell_pointer) {
                      static_cast<Shell*>(shell_pointer)->window = nullptr;
@@ -287,6 +331,7 @@ void create_main_window(Shell& shell, PageChannel& channel, const WebViewSetup& 
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &shell);
 
   WebKitWebView* view = create_app_web_view(setup);
+  g_signal_connect(view, "notify::title", G_CALLBACK(on_title_changed), &shell);
   channel.attach(view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   const std::string start = std::string{kAppOrigin} + "/" + std::string{config.content};
@@ -324,6 +369,8 @@ std::optional<bridge::EndRequest> open_window(const std::optional<std::filesyste
   if (!context) fatal("building the application context failed: " + context.error());
 
   // 4. The window and its event loop on this thread.
+  // The window's class, by which desktops find its entry and icon, is the program's own name.
+  g_set_prgname("quorvane");
   if (!gtk_init_check(nullptr, nullptr)) fatal("running the application failed: cannot open the display");
   Shell shell{*context, &channel, &commands, nullptr};
   const WebViewSetup setup{shell.context.assets, [&shell](std::string message) {

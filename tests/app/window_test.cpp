@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -191,6 +192,25 @@ class WindowTest : public ::testing::Test {
     xvfb_.reset();
   }
 
+  // The window's title as the toolkit sets it for window managers (UTF-8, _NET_WM_NAME).
+  std::string title_of(Window window) {
+    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, window, name, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+      title.assign(reinterpret_cast<const char*>(data), items);
+    }
+    if (data) XFree(data);
+    return title;
+  }
+
+  // "Quorvane", or "Quorvane — {n} players" once a read is shown.
   Window find_main_window() {
     Window root_return, parent;
     Window* children = nullptr;
@@ -198,13 +218,12 @@ class WindowTest : public ::testing::Test {
     Window found = 0;
     if (!XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
+      const std::string title = title_of(children[i]);
       XWindowAttributes attributes;
-      if (XFetchName(display_, children[i], &name) && name && std::string{name} == "Quorvane" &&
+      if ((title == "Quorvane" || title.rfind("Quorvane \u2014 ", 0) == 0) &&
           XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable) {
         found = children[i];
       }
-      if (name) XFree(name);
     }
     if (children) XFree(children);
     return found;
@@ -318,6 +337,68 @@ TEST_F(WindowTest, ShowsThePageAndClosingEndsTheProcess) {
 
   close_window();
   EXPECT_EQ(wait_exit(app_, 15s), 0);
+}
+
+// From the moment it is on screen until the page has drawn, the window shows the page's dark
+// ground: never a white frame.
+TEST_F(WindowTest, IsDarkFromItsFirstFrame) {
+  int frames = 0;
+  double brightest = 0;
+  const bool painted = eventually(
+      [&] {
+        int width = 0, height = 0;
+        const auto rgb = capture(width, height);
+        if (rgb.empty()) return false;
+        ++frames;
+        std::size_t bright = 0;
+        std::set<std::uint32_t> colours;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+          bright += rgb[i] > 200 && rgb[i + 1] > 200 && rgb[i + 2] > 200;
+          colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+        }
+        brightest = std::max(brightest, static_cast<double>(bright) / static_cast<double>(rgb.size() / 3));
+        return colours.count(0x0B0F16) && colours.size() > 16;
+      },
+      30s);
+  EXPECT_TRUE(painted);
+  EXPECT_GT(frames, 0);
+  EXPECT_LT(brightest, 0.05) << "of " << frames << " frames, one was " << brightest * 100 << " % white";
+}
+
+// The window carries Quorvane's icon, in the sizes it ships, for the title bar and task switcher.
+TEST_F(WindowTest, CarriesQuorvanesIcon) {
+  const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display_, window_, icon, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr) << "the window has no icon";
+  // Xlib hands 32-bit items over as longs: width, height, then width × height ARGB pixels, per image.
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  std::set<unsigned long> sizes;
+  std::size_t green = 0, dark = 0, opaque = 0;
+  for (unsigned long at = 0; at + 2 <= items;) {
+    const unsigned long width = values[at], height = values[at + 1];
+    ASSERT_EQ(width, height);
+    ASSERT_LE(at + 2 + width * height, items);
+    sizes.insert(width);
+    for (unsigned long p = 0; p < width * height; ++p) {
+      const unsigned long argb = values[at + 2 + p];
+      const unsigned a = (argb >> 24) & 0xff, r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
+      opaque += a > 200;
+      green += a > 200 && g > 100 && g > r + 40 && g > b + 20;
+      dark += a > 200 && r < 60 && g < 60 && b < 60;
+    }
+    at += 2 + width * height;
+  }
+  XFree(data);
+  EXPECT_EQ(sizes, (std::set<unsigned long>{32, 64, 128, 256}));
+  // The icon's dark tile with its green letter, not a blank or a stock picture.
+  EXPECT_GT(dark, opaque / 2) << dark << " dark of " << opaque << " opaque pixels";
+  EXPECT_GT(green, opaque / 100) << green << " green of " << opaque << " opaque pixels";
 }
 
 // What the page saves survives the window: a preset saved, the window closed and opened again.
@@ -442,6 +523,28 @@ TEST_F(WindowStorageTest, APresetSavedInTheWindowIsThereWhenItOpensAgain) {
   write_png(shot, width, height, rgb);
   EXPECT_LT(differing(saved, reopened), 0.03) << "see " << shot;
   EXPECT_GT(differing(before, reopened), 0.1) << "see " << shot;
+}
+
+// Once a read is shown the title says how many players it holds, as the command line counts them.
+TEST_F(WindowStorageTest, TitleCountsThePlayersOfTheReadShown) {
+  std::string read;
+  if (FILE* pipe = popen((std::string{QUORVANE_BINARY_DIR} + "/quorvane read --image " + image_.string()).c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) read.append(buffer, got);
+    pclose(pipe);
+  }
+  const auto key = read.rfind("\"count\":");
+  ASSERT_NE(key, std::string::npos) << "quorvane read gave no count";
+  const long count = std::strtol(read.c_str() + key + 8, nullptr, 10);
+  ASSERT_GT(count, 0);
+  ASSERT_LT(count, 1000);  // no thousands separator in the expected title
+
+  start_app({"--image", image_.string()});
+  const std::string expected = "Quorvane \u2014 " + std::to_string(count) + " players";
+  EXPECT_TRUE(eventually([&] { return title_of(window_) == expected; }, 60s))
+      << "title \"" << title_of(window_) << "\", expected \"" << expected << "\"";
+  close_window();
+  EXPECT_EQ(wait_exit(app_, 15s), 0);
 }
 
 }  // namespace

@@ -67,9 +67,32 @@ describe("user roles in Chromium", () => {
   it("builds a role in the editor and rates the player for it in his profile", async () => {
     playerName = await openFirstPlayer(page);
 
+    // From the keyboard: the button, then Tab from the dialog's first stop to the name.
+    await page.getByRole("button", { name: "New role…" }).focus();
+    await page.keyboard.press("Enter");
+    await editor().waitFor();
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("Dropped");
+    assert.equal(
+      await editor().getByRole("textbox", { name: "Role name" }).inputValue(),
+      "Dropped",
+    );
+    // A copy of a built-in role takes its name, phase, slot and weights.
+    await editor().getByRole("combobox", { name: "Start from" }).selectOption("Winger");
+    assert.equal(
+      await editor().getByRole("textbox", { name: "Role name" }).inputValue(),
+      "Copy of Winger",
+    );
+    assert.equal(await editor().getByRole("combobox", { name: "Home slot" }).inputValue(), "AML");
+    assert.deepEqual(
+      await Promise.all(
+        ["Pace weight", "Acceleration weight", "Corners weight", "Off the Ball weight"].map(
+          (name) => editor().getByRole("spinbutton", { name }).inputValue(),
+        ),
+      ),
+      ["5", "3", "1", "0"],
+    );
     // Escape cancels: nothing is kept.
-    await page.getByRole("button", { name: "New role…" }).click();
-    await editor().getByRole("textbox", { name: "Role name" }).fill("Dropped");
     await page.keyboard.press("Escape");
     await editor().waitFor({ state: "detached" });
     assert.equal(await ipRoles().getByText("(yours)").count(), 0);

@@ -10,8 +10,6 @@ import { launchBrowser, makeImage, scratch, serve, type Served } from "./harness
 
 const shots = process.env.QUORVANE_SHOTS ?? join(scratch, "shots");
 mkdirSync(shots, { recursive: true });
-// One port for both runs: the page's storage belongs to its origin.
-const port = "18291";
 const readTimeout = 60_000;
 
 describe("user roles in Chromium", () => {
@@ -54,7 +52,8 @@ describe("user roles in Chromium", () => {
 
   before(async () => {
     image = makeImage(2000, 29);
-    server = await serve(["--image", image, "--port", port]);
+    // The program's own stable port, as a user runs it: the page's storage belongs to its origin.
+    server = await serve(["--image", image], { defaultPort: true });
     browser = await launchBrowser();
     page = await open(browser, server.url);
   });
@@ -166,8 +165,14 @@ describe("user roles in Chromium", () => {
   });
 
   it("keeps the role and its column across a restart on the same port", async () => {
+    const first = new URL(server.url);
+    // Where another program holds the stable port, the first run took another: keep to it.
+    const held = server.stderr().includes("in use");
     await server.stop();
-    server = await serve(["--image", image, "--port", port]);
+    server = held
+      ? await serve(["--image", image, "--port", first.port])
+      : await serve(["--image", image], { defaultPort: true });
+    assert.equal(new URL(server.url).origin, first.origin);
     page = await open(browser, server.url);
     await page.getByRole("button", { name: /^Columns/ }).click();
     assert.equal(await fitColumnChecked(page), true);

@@ -32,10 +32,13 @@ function save(count: number): Player[] {
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1]!;
 
-function timed(run: () => Player[]): { ms: number; order: Player[] } {
+// Wall time, and this process's CPU time, which other work on a shared machine inflates less.
+function timed(run: () => Player[]): { ms: number; cpuMs: number; order: Player[] } {
+  const cpu = process.cpuUsage();
   const start = performance.now();
   const order = run();
-  return { ms: performance.now() - start, order };
+  const used = process.cpuUsage(cpu);
+  return { ms: performance.now() - start, cpuMs: (used.user + used.system) / 1000, order };
 }
 
 const players = save(PLAYERS);
@@ -69,6 +72,8 @@ function userSide(): Player[] {
 
 const builtIn: number[] = [];
 const user: number[] = [];
+const builtInCpu: number[] = [];
+const userCpu: number[] = [];
 for (let run = 0; run < RUNS; run++) {
   // Alternating which goes first spreads a warming machine over both.
   const first = run % 2 === 0;
@@ -77,6 +82,8 @@ for (let run = 0; run < RUNS; run++) {
   const [own, base] = first ? [b, a] : [a, b];
   user.push(own.ms);
   builtIn.push(base.ms);
+  userCpu.push(own.cpuMs);
+  builtInCpu.push(base.cpuMs);
   if (own.order.some((p, i) => p !== base.order[i]))
     throw new Error("the copy ranks the players differently from the role it copies");
 }
@@ -87,9 +94,11 @@ const ratio = userMs / builtInMs;
 console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0]!.toFixed(1)}`);
 console.log(`a user role's "Fit:" column, ${PLAYERS} players rated and sorted (median of ${RUNS})`);
 console.log(
-  `  ${userMs.toFixed(0)} ms (goal < ${GOAL_MS} ms: ${userMs < GOAL_MS ? "meets" : "MISSES"})`,
+  `  ${userMs.toFixed(0)} ms (goal < ${GOAL_MS} ms: ${userMs < GOAL_MS ? "meets" : "MISSES"}), ` +
+    `${median(userCpu).toFixed(0)} ms of CPU`,
 );
 console.log(
-  `  baseline: the built-in role it copies ${builtInMs.toFixed(0)} ms; ratio ${ratio.toFixed(2)}× ` +
+  `  baseline: the built-in role it copies ${builtInMs.toFixed(0)} ms, ` +
+    `${median(builtInCpu).toFixed(0)} ms of CPU; ratio ${ratio.toFixed(2)}× ` +
     `(goal ≤ ${GOAL_RATIO}×: ${ratio <= GOAL_RATIO ? "meets" : "MISSES"})`,
 );

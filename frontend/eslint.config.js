@@ -23,7 +23,7 @@ export const layers = {
   export: { may: ["data", "analytics", "state", "common"] },
   board: { may: ["data", "analytics", "state", "common"] },
   progress: { may: ["data", "analytics", "state", "common"] },
-  profile: { may: ["data", "analytics", "state", "common", "compare"] },
+  profile: { may: ["data", "analytics", "state", "common", "compare", "export"] },
   table: { may: ["data", "analytics", "state", "common", "filters", "compare"] },
   shell: { may: ["data", "analytics", "state", "update", "common", "assets", ...screens] },
 };

@@ -10,6 +10,7 @@ import {
   type StyleDefinition,
 } from "./catalog";
 import { roundHalfUpTo } from "./numbers";
+import { isLegalAt, type UserRoleDefinition } from "./userRoles";
 
 export interface AttributeContribution {
   readonly attr: string;
@@ -44,6 +45,8 @@ export interface StyleFit {
 export interface RoleFitService {
   readonly source: string;
   roleFit(player: Player, roleId: string): RoleFit;
+  /** The user's own roles, rated beside the catalog's and legal where they say; none if absent. */
+  readonly userRoles?: readonly UserRoleDefinition[];
 }
 
 const KEY_WEIGHT = 5;
@@ -84,6 +87,17 @@ const weightsOfRole = (role: RoleDefinition) =>
   weightsOf(role, role.key, KEY_WEIGHT, role.preferable);
 const weightsOfStyle = (style: StyleDefinition) =>
   weightsOf(style, style.favouredAttributes, KEY_WEIGHT, []);
+
+function weightsOfUserRole(role: UserRoleDefinition): Weights {
+  let weights = weightsByDefinition.get(role);
+  if (!weights) {
+    let max = 0;
+    for (const w of role.weights) max += ATTRIBUTE_MAX * w;
+    weights = { byAttribute: role.weights, max };
+    weightsByDefinition.set(role, weights);
+  }
+  return weights;
+}
 
 // A player is rated for dozens of roles; his 47 values are looked up by name only once.
 const valuesByPlayer = new WeakMap<Player, Float64Array>();
@@ -162,8 +176,8 @@ class AttributeWeightRoleFit extends LazyContributions implements RoleFit {
   readonly source = "approx";
   readonly phase: Phase;
 
-  constructor(player: Player, role: RoleDefinition) {
-    super(player, weightsOfRole(role));
+  constructor(player: Player, role: RoleDefinition, weights: Weights) {
+    super(player, weights);
     this.roleId = role.id;
     this.name = role.name;
     this.slot = role.slot;
@@ -193,7 +207,8 @@ class AttributeWeightStyleFit extends LazyContributions implements StyleFit {
 }
 
 // Every catalog role has a fixed place, so a player's cached fits sit in one short array.
-const ROLE_INDEX = new Map(listRoles().map((role, i) => [role.id, i]));
+const CATALOG_IDS: readonly string[] = listRoles().map((role) => role.id);
+const ROLE_INDEX: ReadonlyMap<string, number> = new Map(CATALOG_IDS.map((id, i) => [id, i]));
 
 /**
  * The fits a provider has computed, under the text key "uid:roleId". They are held per uid in
@@ -202,6 +217,19 @@ const ROLE_INDEX = new Map(listRoles().map((role, i) => [role.id, i]));
 export class RoleFitCache {
   readonly #byUid = new Map<number, (RoleFit | undefined)[]>();
   #size = 0;
+  // Catalog roles first, then the provider's user roles.
+  readonly #ids: readonly string[];
+  readonly #index: ReadonlyMap<string, number>;
+
+  constructor(userRoleIds: readonly string[] = []) {
+    if (userRoleIds.length === 0) {
+      this.#ids = CATALOG_IDS;
+      this.#index = ROLE_INDEX;
+    } else {
+      this.#ids = [...CATALOG_IDS, ...userRoleIds];
+      this.#index = new Map(this.#ids.map((id, i) => [id, i]));
+    }
+  }
 
   get size(): number {
     return this.#size;
@@ -219,11 +247,10 @@ export class RoleFitCache {
 
   /** In the order the uids were first rated, each uid's fits in catalog order. */
   *entries(): IterableIterator<[string, RoleFit]> {
-    const roles = listRoles();
     for (const [uid, fits] of this.#byUid) {
       for (let i = 0; i < fits.length; i++) {
         const fit = fits[i];
-        if (fit) yield [`${uid}:${roles[i]!.id}`, fit];
+        if (fit) yield [`${uid}:${this.#ids[i]!}`, fit];
       }
     }
   }
@@ -245,17 +272,17 @@ export class RoleFitCache {
   }
 
   lookup(uid: number, roleId: string): RoleFit | undefined {
-    const index = ROLE_INDEX.get(roleId);
+    const index = this.#index.get(roleId);
     return index === undefined ? undefined : this.#byUid.get(uid)?.[index];
   }
 
   /** Entries are never replaced: the first fit stored for a key stays. */
   store(uid: number, roleId: string, fit: RoleFit): void {
-    const index = ROLE_INDEX.get(roleId);
+    const index = this.#index.get(roleId);
     if (index === undefined) return;
     let fits = this.#byUid.get(uid);
     if (!fits) {
-      fits = new Array<RoleFit | undefined>(ROLE_INDEX.size).fill(undefined);
+      fits = new Array<RoleFit | undefined>(this.#ids.length).fill(undefined);
       this.#byUid.set(uid, fits);
     }
     if (fits[index]) return;
@@ -265,21 +292,60 @@ export class RoleFitCache {
 }
 
 /**
- * Rates players by the catalog's key and preferable attributes. Fits are cached under
- * "uid:roleId" for the provider's life and never replaced, so a hit returns the same object.
+ * Rates players by the catalog's key and preferable attributes, and the user's own roles given
+ * to it by their weights. Fits are cached under "uid:roleId" for the provider's life and never
+ * replaced, so a hit returns the same object: a changed user role needs a new provider.
  */
 export class RoleFitProvider implements RoleFitService {
   readonly source = "approx";
-  readonly cache = new RoleFitCache();
+  readonly cache: RoleFitCache;
+  readonly userRoles: readonly UserRoleDefinition[];
+  readonly #userRoleById: ReadonlyMap<string, UserRoleDefinition>;
+
+  constructor(userRoles: readonly UserRoleDefinition[] = []) {
+    this.userRoles = userRoles;
+    this.#userRoleById = new Map(userRoles.map((role) => [role.id, role]));
+    this.cache = new RoleFitCache(userRoles.map((role) => role.id));
+  }
 
   roleFit(player: Player, roleId: string): RoleFit {
     let fit = this.cache.lookup(player.uid, roleId);
     if (!fit) {
-      fit = new AttributeWeightRoleFit(player, getRole(roleId));
+      const own = this.#userRoleById.get(roleId);
+      fit = own
+        ? new AttributeWeightRoleFit(player, own, weightsOfUserRole(own))
+        : catalogFit(player, getRole(roleId));
       this.cache.store(player.uid, roleId, fit);
     }
     return fit;
   }
+}
+
+function catalogFit(player: Player, role: RoleDefinition): RoleFit {
+  return new AttributeWeightRoleFit(player, role, weightsOfRole(role));
+}
+
+/** The roles legal at a slot: the catalog's, then the provider's user roles of that slot. */
+export function rolesAtSlot(
+  provider: RoleFitService,
+  slot: string,
+  phase?: Phase,
+): readonly RoleDefinition[] {
+  const catalog = rolesForSlot(slot, phase);
+  const own = provider.userRoles;
+  if (!own || own.length === 0 || catalog.length === 0) return catalog;
+  const legal = own.filter(
+    (role) => (phase === undefined || role.phase === phase) && isLegalAt(role, slot),
+  );
+  return legal.length === 0 ? catalog : [...catalog, ...legal];
+}
+
+/** Every role the provider rates, catalog order first; `phase` narrows it to one phase. */
+export function rolesRated(provider: RoleFitService, phase?: Phase): readonly RoleDefinition[] {
+  const catalog = listRoles(phase);
+  const own = provider.userRoles ?? [];
+  const legal = own.filter((role) => phase === undefined || role.phase === phase);
+  return legal.length === 0 ? catalog : [...catalog, ...legal];
 }
 
 /** Goalkeeping roles (and the GK slot) take players of type GK or BOTH, all others OUTFIELD or BOTH. */
@@ -300,6 +366,7 @@ function compareFits(a: RoleFit, b: RoleFit): number {
 function forEachLegalRole(
   player: Player,
   phase: Phase | undefined,
+  provider: RoleFitService,
   visit: (roleId: string) => void,
 ) {
   const familiarity = (player.positionFamiliarity ?? {}) as Readonly<Record<string, number>>;
@@ -307,7 +374,7 @@ function forEachLegalRole(
   for (const code of Object.keys(familiarity)) {
     // Any familiarity above 0 qualifies; its size plays no part in the rating.
     if (!((familiarity[code] ?? 0) > 0)) continue;
-    for (const role of rolesForSlot(code, phase)) {
+    for (const role of rolesAtSlot(provider, code, phase)) {
       if (!eligibleForKind(player, role.type) || rated.has(role.id)) continue;
       rated.add(role.id);
       visit(role.id);
@@ -320,7 +387,9 @@ export function playerRoleFits(
   provider: RoleFitService = new RoleFitProvider(),
 ): RoleFit[] {
   const fits: RoleFit[] = [];
-  forEachLegalRole(player, undefined, (roleId) => fits.push(provider.roleFit(player, roleId)));
+  forEachLegalRole(player, undefined, provider, (roleId) =>
+    fits.push(provider.roleFit(player, roleId)),
+  );
   return fits.sort(compareFits);
 }
 
@@ -334,7 +403,7 @@ export function bestFitOfPhase(
   provider: RoleFitService = new RoleFitProvider(),
 ): RoleFit | undefined {
   let best: RoleFit | undefined;
-  forEachLegalRole(player, phase, (roleId) => {
+  forEachLegalRole(player, phase, provider, (roleId) => {
     const fit = provider.roleFit(player, roleId);
     if (!best || compareFits(fit, best) < 0) best = fit;
   });

@@ -1,11 +1,13 @@
 import type { Player } from "../data/player";
-import { listRoles, rolesForSlot, type Phase, type RoleDefinition, type SlotCode } from "./catalog";
+import { rolesForSlot, type Phase, type RoleDefinition, type SlotCode } from "./catalog";
 import { formation4231DmWide, type Formation } from "./formations";
 import { roundHalfUpTo } from "./numbers";
 import {
   RoleFitProvider,
   eligibleForKind,
   roleFitsByPhase,
+  rolesAtSlot,
+  rolesRated,
   type RoleFit,
   type RoleFitService,
   type RoleFitsByPhase,
@@ -132,7 +134,7 @@ export function rankRoleCoverage(
   provider: RoleFitService = new RoleFitProvider(),
 ): CoverageResult {
   const coverage = (phase: Phase): RoleCoverage[] =>
-    listRoles(phase).map((role) => ({
+    rolesRated(provider, phase).map((role) => ({
       roleId: role.id,
       name: role.name,
       slot: role.slot,
@@ -156,18 +158,32 @@ function firstBy<T>(items: readonly T[], compare: (a: T, b: T) => number): T | u
 }
 
 const legalIds = new Map<string, ReadonlySet<string>>();
-function legalAt(slot: string, phase: Phase): ReadonlySet<string> {
+// A provider with user roles adds them where they are legal; its sets live as long as it does.
+const legalIdsWithOwn = new WeakMap<RoleFitService, Map<string, ReadonlySet<string>>>();
+function legalAt(slot: string, phase: Phase, provider: RoleFitService): ReadonlySet<string> {
+  const own = (provider.userRoles?.length ?? 0) > 0;
+  let sets = own ? legalIdsWithOwn.get(provider) : legalIds;
+  if (!sets) {
+    sets = new Map();
+    legalIdsWithOwn.set(provider, sets);
+  }
   const key = `${phase}:${slot}`;
-  let ids = legalIds.get(key);
+  let ids = sets.get(key);
   if (!ids) {
-    ids = new Set(rolesForSlot(slot, phase).map((r) => r.id));
-    legalIds.set(key, ids);
+    const roles = own ? rolesAtSlot(provider, slot, phase) : rolesForSlot(slot, phase);
+    ids = new Set(roles.map((r) => r.id));
+    sets.set(key, ids);
   }
   return ids;
 }
 
-function bestAtSlot(fits: RoleFitsByPhase, slot: string, phase: Phase): RoleFit | undefined {
-  const legal = legalAt(slot, phase);
+function bestAtSlot(
+  fits: RoleFitsByPhase,
+  slot: string,
+  phase: Phase,
+  provider: RoleFitService,
+): RoleFit | undefined {
+  const legal = legalAt(slot, phase, provider);
   return fits[phase].find((fit) => legal.has(fit.roleId));
 }
 
@@ -176,7 +192,7 @@ export function bestIpFitAtSlot(
   slot: SlotCode,
   provider: RoleFitService = new RoleFitProvider(),
 ): RoleFit | undefined {
-  return bestAtSlot(roleFitsByPhase(player, provider), slot, "IP");
+  return bestAtSlot(roleFitsByPhase(player, provider), slot, "IP", provider);
 }
 
 export function bestOopFitAtSlot(
@@ -184,7 +200,7 @@ export function bestOopFitAtSlot(
   slot: SlotCode,
   provider: RoleFitService = new RoleFitProvider(),
 ): RoleFit | undefined {
-  return bestAtSlot(roleFitsByPhase(player, provider), slot, "OOP");
+  return bestAtSlot(roleFitsByPhase(player, provider), slot, "OOP", provider);
 }
 
 interface Candidate {
@@ -225,8 +241,8 @@ export function buildBestXi(
       candidates.push({
         player,
         fits,
-        ip: bestAtSlot(fits, slot, "IP"),
-        oop: bestAtSlot(fits, slot, "OOP"),
+        ip: bestAtSlot(fits, slot, "IP", provider),
+        oop: bestAtSlot(fits, slot, "OOP", provider),
       });
     }
     // Only the head of the sorted candidates is ever used.
@@ -267,7 +283,7 @@ export function analyseGaps(
   const perSlot = formation.slots.map((slot): SlotGap => {
     const eligible = players.filter((p) => eligibleForSlot(p, slot));
     const coverage = (phase: Phase) => {
-      const roles = rolesForSlot(slot, phase);
+      const roles = rolesAtSlot(provider, slot, phase);
       let best = 0;
       let depth = 0;
       for (const player of eligible) {
@@ -315,7 +331,7 @@ export function teamAggregates(
   return {
     scope: view === "nation" ? "nation-squad" : "squad",
     playerCount: players.length,
-    coverageTopPerRole: listRoles().flatMap((role) => {
+    coverageTopPerRole: rolesRated(provider).flatMap((role) => {
       const top = topRated(players, role, provider);
       return top
         ? [

@@ -2,8 +2,9 @@
 // his in-possession role there, and a role that is not played at the slot (the best XI falls back
 // on a player's own best role when nobody fits a slot) counts as no fit at all. A slot whose
 // placed player fits below 50 % is weak, and the team's gap line names it.
-import { rolesForSlot, type SlotCode } from "./catalog";
+import type { SlotCode } from "./catalog";
 import type { Formation } from "./formations";
+import { RoleFitProvider, rolesAtSlot, type RoleFitService } from "./roleFit";
 import type { BestXi, BestXiSlot } from "./squad";
 
 export const weakFitBelow = 50;
@@ -18,12 +19,18 @@ export interface PlacedSlot {
   weak: boolean;
 }
 
-export function placedSlots(formation: Formation, xi: BestXi): PlacedSlot[] {
+export function placedSlots(
+  formation: Formation,
+  xi: BestXi,
+  provider: RoleFitService = new RoleFitProvider(),
+): PlacedSlot[] {
   const bySlot = new Map(xi.slots.map((entry) => [entry.slot, entry]));
   return formation.slots.map((slot) => {
     const entry = bySlot.get(slot) ?? null;
     if (!entry) return { slot, entry, fit: null, outOfPosition: false, weak: false };
-    const outOfPosition = !rolesForSlot(slot, "IP").some((role) => role.id === entry.ipRole.roleId);
+    const outOfPosition = !rolesAtSlot(provider, slot, "IP").some(
+      (role) => role.id === entry.ipRole.roleId,
+    );
     const fit = outOfPosition ? 0 : entry.ipRole.pct;
     return { slot, entry, fit, outOfPosition, weak: fit < weakFitBelow };
   });

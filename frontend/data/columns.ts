@@ -40,6 +40,14 @@ export interface ColumnContext {
   mode: Mode;
   // The knowledge map of a player, or null when the current source has none for him.
   knowledge: (uid: number) => KnowledgeMap | null;
+  // Rates players for the user's roles; their "Fit:" columns show only where it is given.
+  roleFits?: RoleFitsForColumns;
+}
+
+// What a "Fit:" column needs of a role-fit provider.
+export interface RoleFitsForColumns {
+  readonly userRoles?: readonly { readonly id: string; readonly name: string }[];
+  roleFit(player: Player, roleId: string): { readonly pct: number };
 }
 
 export type ExtraColumnKey =
@@ -50,7 +58,19 @@ export type ExtraColumnKey =
   | "repHome"
   | "repCurrent"
   | VisibleAttributeName
-  | HiddenAttributeName;
+  | HiddenAttributeName
+  | RoleColumnKey;
+
+// A user role's "Fit: {name}" column, chosen by the role's id.
+export type RoleColumnKey = `fit:user:${string}`;
+
+export function roleColumnKey(roleId: string): RoleColumnKey {
+  return `fit:${roleId}` as RoleColumnKey;
+}
+
+function isRoleColumnKey(key: string): key is RoleColumnKey {
+  return /^fit:user:[a-z0-9-]+$/.test(key);
+}
 
 const abilityKeys = ["ca", "pa"] as const;
 const profileKeys = ["height", "repWorld", "repHome", "repCurrent"] as const;
@@ -65,7 +85,7 @@ const allExtraKeys: readonly ExtraColumnKey[] = [
 const extraKeySet = new Set<string>(allExtraKeys);
 
 export function isExtraColumnKey(key: unknown): key is ExtraColumnKey {
-  return typeof key === "string" && extraKeySet.has(key);
+  return typeof key === "string" && (extraKeySet.has(key) || isRoleColumnKey(key));
 }
 
 // The columns a mode can show, in the picker's order.
@@ -84,6 +104,8 @@ export function shownExtraColumns(chosen: readonly string[], mode: Mode): ExtraC
 }
 
 export function extraColumnLabel(key: ExtraColumnKey): string {
+  // A role column is labelled by its role's name where the role is known (roleColumnLabel).
+  if (isRoleColumnKey(key)) return key;
   switch (key) {
     case "ca":
       return "CA";
@@ -168,6 +190,28 @@ function scoutedAttributeColumn(name: VisibleAttributeName, context: ColumnConte
   };
 }
 
+export function roleColumnLabel(roleName: string): string {
+  return `Fit: ${roleName}`;
+}
+
+// A player's fit for one user role, as a percentage with one decimal.
+function roleFitColumn(
+  role: { readonly id: string; readonly name: string },
+  fits: RoleFitsForColumns,
+): ColumnDef {
+  const pct = (player: Player) => fits.roleFit(player, role.id).pct;
+  return {
+    key: roleColumnKey(role.id),
+    label: roleColumnLabel(role.name),
+    numeric: true,
+    sortable: true,
+    cell: (player) => `${pct(player).toFixed(1)}%`,
+    sortVal: pct,
+    band: (player) => colourBand(pct(player), "pct"),
+    csv: pct,
+  };
+}
+
 export function extraColumn(key: ExtraColumnKey, context: ColumnContext): ColumnDef {
   const attrBand = (value: number) => colourBand(value, "attr");
   switch (key) {
@@ -218,9 +262,15 @@ export function tableColumns(
   chosen: readonly string[],
   context: ColumnContext,
 ): ColumnDef[] {
+  const roles = new Map(context.roleFits?.userRoles?.map((role) => [roleColumnKey(role.id), role]));
+  const shown = new Set<string>(shownExtraColumns(chosen, context.mode));
   return [
     ...defaults,
-    ...shownExtraColumns(chosen, context.mode).map((key) => extraColumn(key, context)),
+    ...chosen.flatMap((key): ColumnDef[] => {
+      const role = roles.get(key as RoleColumnKey);
+      if (role) return [roleFitColumn(role, context.roleFits!)];
+      return shown.has(key) ? [extraColumn(key as ExtraColumnKey, context)] : [];
+    }),
   ];
 }
 

@@ -2,6 +2,7 @@
 // role leans on. The only thing it changes in the store is the selected player.
 import { useId, useMemo, useState } from "react";
 import { noRoleChoice, selectedRoleId, type RoleChoice } from "../analytics/roleChoice.ts";
+import type { SlotCode } from "../analytics/catalog.ts";
 import { roleFitsByPhase, type RoleFit } from "../analytics/roleFit.ts";
 import type { KnowledgeMap, Player, PlayerSource } from "../data/player.ts";
 import { exactKnowledge } from "../data/player.ts";
@@ -11,7 +12,9 @@ import { AttributeGrid } from "./AttributeGrid.tsx";
 import { DevelopmentChart } from "./DevelopmentChart.tsx";
 import { PlayerColumn } from "./PlayerColumn.tsx";
 import { ProfileHeading } from "./ProfileHeading.tsx";
+import { RoleEditor } from "./RoleEditor.tsx";
 import { RoleFitList } from "./RoleFitList.tsx";
+import { UserRoleBar } from "./UserRoleBar.tsx";
 import { ShortlistStar } from "../common/ShortlistStar.tsx";
 import { ProfileCompareButton } from "../compare/ProfileCompareButton.tsx";
 import styles from "./PlayerProfile.module.css";
@@ -36,6 +39,15 @@ function knowledgeOf(reader: PlayerSource, uid: number): KnowledgeMap | null {
   }
 }
 
+// The position a player knows best: where a new role of his starts.
+function homeSlotOf(player: Player): SlotCode {
+  let best: [SlotCode, number] = ["STC", 0];
+  for (const [code, familiarity] of Object.entries(player.positionFamiliarity ?? {})) {
+    if ((familiarity ?? 0) > best[1]) best = [code as SlotCode, familiarity];
+  }
+  return best[0];
+}
+
 function fitOf(fits: readonly RoleFit[], roleId: string | null): RoleFit | undefined {
   return roleId === null ? undefined : fits.find((fit) => fit.roleId === roleId);
 }
@@ -48,6 +60,9 @@ export function PlayerProfile() {
   const reader = useAppStore((s) => s.source.reader);
   const [ipChoice, setIpChoice] = useState<RoleChoice>(noRoleChoice);
   const [oopChoice, setOopChoice] = useState<RoleChoice>(noRoleChoice);
+  // The role editor's role: null for a new one; undefined while the editor is closed.
+  const [editing, setEditing] = useState<string | null | undefined>(undefined);
+  const userRoles = useAppStore((s) => s.userRoles);
   const headingId = useId();
 
   const shownIndex = shownPlayerIndex(players, selectedUid);
@@ -65,6 +80,10 @@ export function PlayerProfile() {
   if (!player || !fits) return null;
   const ipRole = fitOf(fits.IP, selectedRoleId(ipChoice, player.uid, fits.IP));
   const oopRole = fitOf(fits.OOP, selectedRoleId(oopChoice, player.uid, fits.OOP));
+  const edit = (roleId: string) => {
+    const own = provider.userRoles.findIndex((role) => role.id === roleId);
+    if (own >= 0) setEditing(userRoles[own]!.name);
+  };
 
   return (
     <div className={styles.profile}>
@@ -90,14 +109,24 @@ export function PlayerProfile() {
             fits={fits.IP}
             selectedRoleId={ipRole?.roleId ?? null}
             onSelect={(roleId) => setIpChoice({ uid: player.uid, roleId })}
+            onEdit={edit}
           />
           <RoleFitList
             title="OOP Roles"
             fits={fits.OOP}
             selectedRoleId={oopRole?.roleId ?? null}
             onSelect={(roleId) => setOopChoice({ uid: player.uid, roleId })}
+            onEdit={edit}
           />
         </div>
+        <UserRoleBar onNew={() => setEditing(null)} />
+        {editing !== undefined && (
+          <RoleEditor
+            role={editing === null ? null : (userRoles.find((r) => r.name === editing) ?? null)}
+            slot={homeSlotOf(player)}
+            onClose={() => setEditing(undefined)}
+          />
+        )}
         {knowledge === null && (
           <p className={styles.note} role="note">
             {noKnowledgeNote}

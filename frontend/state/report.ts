@@ -2,6 +2,8 @@
 // visible players, and a CSV of the table's own columns in the table's order (of the compared
 // players while the comparison is open).
 import { exportReport } from "../analytics/export.ts";
+import { RoleFitProvider } from "../analytics/roleFit.ts";
+import { userRoleDefinitions } from "../analytics/userRoles.ts";
 import { csvText } from "../data/csv.ts";
 import type { AppStore } from "./store.ts";
 
@@ -24,5 +26,7 @@ export function reportText(state: AppStore, format: ExportFormat): string {
     view: state.view === "progress" ? "team" : state.view,
     currency,
     format,
+    // A provider of its own for each export, rating the user's roles beside the built-in ones.
+    provider: new RoleFitProvider(userRoleDefinitions(state.userRoles)),
   });
 }

@@ -5,6 +5,7 @@
 // instance and kept while its inputs are the very same values.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { RoleFitProvider } from "../analytics/roleFit.ts";
+import { userRoleDefinitions, type UserRole } from "../analytics/userRoles.ts";
 import { tableColumns, type ColumnDef } from "../data/columns.ts";
 import { knowledgeLookup, type Mode } from "../data/display.ts";
 import { errorText } from "../data/errorText.ts";
@@ -30,6 +31,7 @@ import { diffReads, listReads, playerSeries } from "./historyCalls.ts";
 import { LiveReader } from "./live.ts";
 import { reportText, type ExportFormat } from "./report.ts";
 import { saveSnapshot, type Snapshot } from "./snapshots.ts";
+import { loadUserRoles, userRoleEdits, type UserRoleEdits } from "./userRoleStore.ts";
 
 export type View = "player" | "team" | "nation" | "progress";
 export type ConnState = "idle" | "connecting" | "connected" | "no-game" | "error";
@@ -83,6 +85,13 @@ export interface AppStore {
   compareOpen: boolean;
   // Named filter presets, kept across restarts.
   presets: FilterPreset[];
+  // The user's own roles, rated beside the built-in ones; kept across restarts.
+  userRoles: UserRole[];
+  // Saves a new role (previous null) or replaces the role of that name: the problem, or null.
+  saveUserRole: UserRoleEdits["saveUserRole"];
+  deleteUserRole: UserRoleEdits["deleteUserRole"];
+  // Adds the roles of a roles file: the problem that keeps them all out, or null.
+  importUserRoles: UserRoleEdits["importUserRoles"];
   // The player table's order; the CSV export follows it.
   tableSort: TableSort;
   // Values worked out from the fields above for this store alone.
@@ -305,6 +314,8 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
       compareUids: [],
       compareOpen: false,
       presets: [],
+      userRoles: loadUserRoles(storage),
+      ...userRoleEdits(get, set, storage, (keys) => saveColumnChoice(keys, storage)),
       tableSort: initialSort,
       derived: createDerived(),
 
@@ -442,12 +453,18 @@ export function createVisiblePlayers(): (inputs: VisibleInputs) => Player[] {
     });
 }
 
-type ColumnInputs = { source: SourceRecord; tableColumns: ExtraColumnKey[]; mode: Mode };
+type ColumnInputs = {
+  source: SourceRecord;
+  tableColumns: ExtraColumnKey[];
+  mode: Mode;
+  fits: RoleFitProvider;
+};
 
-function computeColumns({ source, tableColumns: chosen, mode }: ColumnInputs): ColumnDef[] {
+function computeColumns({ source, tableColumns: chosen, mode, fits }: ColumnInputs): ColumnDef[] {
   return tableColumns(playerColumns(source.currency), chosen, {
     mode,
     knowledge: knowledgeLookup(source.reader),
+    roleFits: fits,
   });
 }
 
@@ -465,7 +482,7 @@ export interface Derived {
   // The ticked players that are in the list, in the order they were ticked.
   comparedPlayers: (state: AppStore) => Player[];
 
-  // One role-fit cache for every screen, renewed with every new list of players.
+  // One role-fit cache for every screen, renewed with every new list of players or of user roles.
   roleFits: (state: AppStore) => RoleFitProvider;
 }
 
@@ -478,11 +495,19 @@ function createDerived(): Derived {
       .map((uid) => players.find((player) => player.uid === uid))
       .filter((player): player is Player => player !== undefined),
   );
-  const fits = lastAnswer<{ players: Player[] }, RoleFitProvider>(() => new RoleFitProvider());
+  const fits = lastAnswer(
+    ({ userRoles }: { players: Player[]; userRoles: UserRole[] }) =>
+      new RoleFitProvider(userRoleDefinitions(userRoles)),
+  );
   const derived: Derived = {
     visiblePlayers: (state) => visible({ ...state, players: state.source.players }),
     tableColumns: (state) =>
-      columns({ source: state.source, tableColumns: state.tableColumns, mode: state.mode }),
+      columns({
+        source: state.source,
+        tableColumns: state.tableColumns,
+        mode: state.mode,
+        fits: derived.roleFits(state),
+      }),
     sortedPlayers: (state) =>
       sorted({
         players: derived.visiblePlayers(state),
@@ -491,7 +516,7 @@ function createDerived(): Derived {
       }),
     comparedPlayers: (state) =>
       compared({ uids: state.compareUids, players: state.source.players }),
-    roleFits: (state) => fits({ players: state.source.players }),
+    roleFits: (state) => fits({ players: state.source.players, userRoles: state.userRoles }),
   };
   return derived;
 }

@@ -60,7 +60,7 @@ export function BestXiPanel({
           ))}
         </select>
       </div>
-      <BestXiPitch formation={formation} xi={xi} gaps={gaps} onOpen={openProfile} />
+      <BestXiPitch formation={formation} xi={xi} gaps={gaps} onOpen={openProfile} fits={fits} />
     </Dialog>
   );
 }

@@ -6,6 +6,7 @@ import type { BestXi, GapResult } from "../analytics/squad.ts";
 import type { SlotCode } from "../analytics/catalog.ts";
 import type { Formation } from "../analytics/formations.ts";
 import { placedSlots, weakFitBelow, xiGapLine, type PlacedSlot } from "../analytics/xiSlots.ts";
+import type { RoleFitService } from "../analytics/roleFit.ts";
 import { ShortlistStar } from "../common/ShortlistStar.tsx";
 import { pctColour } from "../data/display.ts";
 import styles from "./BestXiPitch.module.css";
@@ -119,10 +120,12 @@ export interface BestXiPitchProps {
   xi: BestXi;
   gaps: GapResult;
   onOpen: (uid: number) => void;
+  // The provider the XI was built with, so that the user's own roles count as played at their slots.
+  fits: RoleFitService;
 }
 
-export function BestXiPitch({ formation, xi, gaps, onOpen }: BestXiPitchProps) {
-  const placed = placedSlots(formation, xi);
+export function BestXiPitch({ formation, xi, gaps, onOpen, fits }: BestXiPitchProps) {
+  const placed = placedSlots(formation, xi, fits);
   const xiLine = xiGapLine(placed);
   const flagged = gaps.perSlot.filter((gap) => gap.flags.length > 0);
   return (

@@ -2,7 +2,13 @@
 // take them away, or restore the defaults in one go. The list follows the mode: abilities and
 // hidden attributes only where they are shown.
 import { useEffect, useId, useRef, useState } from "react";
-import { availableExtraColumns, extraColumnLabel, type ExtraColumnKey } from "../data/columns.ts";
+import {
+  availableExtraColumns,
+  extraColumnLabel,
+  roleColumnKey,
+  roleColumnLabel,
+  type ExtraColumnKey,
+} from "../data/columns.ts";
 import {
   goalkeepingAttributes,
   mentalAttributes,
@@ -12,6 +18,7 @@ import {
 import { hiddenAttributeNames } from "../data/player.ts";
 import { toggledEntry } from "../data/userData.ts";
 import styles from "./ColumnPicker.module.css";
+import { roleFits } from "../state/store.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 
 const groups: { title: string; keys: readonly ExtraColumnKey[] }[] = [
@@ -32,9 +39,13 @@ export function ColumnPicker() {
   const button = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
   const panelId = useId();
+  // Each of the user's roles offers a "Fit: {name}" column.
+  const ownRoles = useAppStore(roleFits).userRoles;
+  const roleLabels = new Map(ownRoles.map((r) => [roleColumnKey(r.id), roleColumnLabel(r.name)]));
+  const label = (key: ExtraColumnKey) => roleLabels.get(key as never) ?? extraColumnLabel(key);
 
-  const available = new Set(availableExtraColumns(mode));
-  const shown = groups
+  const available = new Set<ExtraColumnKey>([...availableExtraColumns(mode), ...roleLabels.keys()]);
+  const shown = [...groups, { title: "Your roles", keys: [...roleLabels.keys()] }]
     .map((group) => ({ ...group, keys: group.keys.filter((key) => available.has(key)) }))
     .filter((group) => group.keys.length > 0);
   const added = chosen.filter((key) => available.has(key)).length;
@@ -104,7 +115,7 @@ export function ColumnPicker() {
                       checked={chosen.includes(key)}
                       onChange={() => setColumns(toggledEntry(chosen, key))}
                     />
-                    {extraColumnLabel(key)}
+                    {label(key)}
                   </label>
                 ))}
               </fieldset>

@@ -31,7 +31,7 @@ import { LiveReader } from "./live.ts";
 import { reportText, type ExportFormat } from "./report.ts";
 import { saveSnapshot, type Snapshot } from "./snapshots.ts";
 
-export type View = "player" | "team" | "nation" | "progress";
+export type View = "player" | "team" | "nation" | "progress" | "scatter";
 export type ConnState = "idle" | "connecting" | "connected" | "no-game" | "error";
 
 export interface ReadProgress {

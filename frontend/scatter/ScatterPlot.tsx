@@ -105,9 +105,12 @@ export function ScatterPlot(props: ScatterPlotProps) {
   useEffect(() => {
     latest.current = props;
   });
-  const [tip, setTip] = useState<{ left: number; top: number; lines: readonly string[] } | null>(
-    null,
-  );
+  const [tip, setTip] = useState<{
+    left: number;
+    top: number;
+    flip: boolean;
+    lines: readonly string[];
+  } | null>(null);
   const { sets, colours, x, y } = props;
 
   useEffect(() => {
@@ -223,19 +226,23 @@ export function ScatterPlot(props: ScatterPlotProps) {
   }, [selected, x, y]);
 
   // Where the pointer is over the plotting area, and the player under it.
-  const pointAt = (event: React.MouseEvent) => {
+  const surface = useRef<HTMLDivElement>(null);
+  const pointAt = (event: { clientX: number; clientY: number }) => {
     const plot = plotRef.current;
-    if (!plot) return null;
+    if (!plot || !surface.current) return null;
     const box = plot.over.getBoundingClientRect();
     const at = { x: event.clientX - box.left, y: event.clientY - box.top };
     const size = plotSize(plot);
     if (at.x < 0 || at.y < 0 || at.x > size.width || at.y > size.height) return null;
     const row = nearestPoint(sets, latest.current.shown, at, size, 6);
-    const offset = {
-      left: box.left - holder.current!.getBoundingClientRect().left,
-      top: box.top - holder.current!.getBoundingClientRect().top,
+    const outer = surface.current.getBoundingClientRect();
+    // Past the middle the tip opens to the left of the pointer, so that it stays on the card.
+    const tip = {
+      left: event.clientX - outer.left,
+      top: event.clientY - outer.top,
+      flip: at.x > size.width / 2,
     };
-    return { row, at, offset };
+    return { row, tip };
   };
 
   const pressed = useRef<{ x: number; y: number } | null>(null);
@@ -243,9 +250,8 @@ export function ScatterPlot(props: ScatterPlotProps) {
 
   return (
     <div
+      ref={surface}
       className={styles.plot}
-      role="img"
-      aria-label={props.label}
       onMouseDown={(event) => (pressed.current = { x: event.clientX, y: event.clientY })}
       onMouseMove={(event) => {
         if (pressed.current && event.buttons) {
@@ -255,13 +261,9 @@ export function ScatterPlot(props: ScatterPlotProps) {
         const { clientX, clientY } = event;
         cancelAnimationFrame(frame.current);
         frame.current = requestAnimationFrame(() => {
-          const found = pointAt({ clientX, clientY } as React.MouseEvent);
+          const found = pointAt({ clientX, clientY });
           if (!found || found.row === null) return setTip(null);
-          setTip({
-            left: found.offset.left + found.at.x,
-            top: found.offset.top + found.at.y,
-            lines: latest.current.describe(found.row),
-          });
+          setTip({ ...found.tip, lines: latest.current.describe(found.row) });
         });
       }}
       onMouseLeave={() => {
@@ -279,9 +281,13 @@ export function ScatterPlot(props: ScatterPlotProps) {
         else latest.current.onClear();
       }}
     >
-      <div ref={holder} className={styles.canvas} />
+      <div ref={holder} className={styles.canvas} role="img" aria-label={props.label} />
       {tip && (
-        <div className={styles.tip} role="tooltip" style={{ left: tip.left, top: tip.top }}>
+        <div
+          className={`${styles.tip} ${tip.flip ? styles.flip : ""}`}
+          role="tooltip"
+          style={{ left: tip.left, top: tip.top }}
+        >
           {tip.lines.map((line, i) => (
             <div key={i} className={i === 0 ? styles.tipName : undefined}>
               {line}

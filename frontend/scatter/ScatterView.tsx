@@ -1,7 +1,7 @@
 // The scatter: every visible player as one point by two measures of the user's choice, coloured
 // by position group, next to the filter panel. Hovering a point names the player, clicking it
 // opens his profile, and a rectangle drawn over the points becomes filter ranges on request.
-import { useEffect, useMemo, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useState } from "react";
 import { knowledgeLookup } from "../data/display.ts";
 import { formatMoney } from "../data/money.ts";
 import { playerBestPosition } from "../data/positions.ts";
@@ -81,7 +81,8 @@ function selectionText(count: SelectionCount, x: Measure, y: Measure): string {
 }
 
 export function ScatterView() {
-  const players = useAppStore(visiblePlayers);
+  // The filter panel's counter answers a filter at once; the points follow in the next render.
+  const players = useDeferredValue(useAppStore(visiblePlayers));
   const mode = useAppStore((state) => state.mode);
   const source = useAppStore((state) => state.source);
   const provider = useAppStore(roleFits);
@@ -189,7 +190,13 @@ export function ScatterView() {
   };
 
   let body;
-  if (fits.column === null && (axes.x === "bestFit" || axes.y === "bestFit")) {
+  if (players.length === 0) {
+    body = (
+      <p className={styles.note} role="status">
+        No player matches the filters and the search.
+      </p>
+    );
+  } else if (fits.column === null && (axes.x === "bestFit" || axes.y === "bestFit")) {
     body = (
       <p className={styles.note} role="status">
         Rating {plural(players.length)} for their best role… {Math.floor(fits.done * 100)}%

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import type uPlot from "uplot";
 import "uplot/dist/uPlot.min.css";
 import type { Measure } from "./measures.ts";
-import { nearestPoint, type GroupPoints } from "./points.ts";
+import { nearestPoint, rasterise, type GroupPoints } from "./points.ts";
 import { valuesToRect, type PixelRect, type PlotSize, type Scale, type Span } from "./scales.ts";
 import styles from "./ScatterView.module.css";
 
@@ -19,8 +19,8 @@ export interface PlotAxis {
 export interface ScatterPlotProps {
   sets: readonly GroupPoints[];
   shown: readonly boolean[];
-  // One colour a group, as "r, g, b".
-  colours: readonly string[];
+  // One colour a group.
+  colours: readonly (readonly [number, number, number])[];
   x: PlotAxis;
   y: PlotAxis;
   label: string;
@@ -122,21 +122,26 @@ export function ScatterPlot(props: ScatterPlotProps) {
     const count = sets.reduce((sum, set) => sum + set.rows.length, 0);
     const { size, alpha } = pointLook(count);
 
+    // Each group is rasterised by hand and laid over the grid as one image.
+    const layer = document.createElement("canvas");
     const paint = (u: uPlot, seriesIdx: number) => {
-      const set = sets[seriesIdx - 1]!;
-      const ratio = devicePixelRatio || 1;
-      const side = size * ratio;
-      const { left, top, width, height } = u.bbox;
-      const ctx = u.ctx;
-      ctx.fillStyle = `rgba(${colours[seriesIdx - 1]}, ${alpha})`;
-      for (let k = 0; k < set.rows.length; k++) {
-        ctx.fillRect(
-          left + set.ux[k]! * width - side / 2,
-          top + (1 - set.uy[k]!) * height - side / 2,
-          side,
-          side,
-        );
-      }
+      const { left, top } = u.bbox;
+      const width = Math.round(u.bbox.width);
+      const height = Math.round(u.bbox.height);
+      if (width <= 0 || height <= 0) return null;
+      const side = Math.max(1, Math.round(size * (devicePixelRatio || 1)));
+      const pixels = rasterise(
+        sets[seriesIdx - 1]!,
+        width,
+        height,
+        side,
+        colours[seriesIdx - 1]!,
+        alpha,
+      );
+      layer.width = width;
+      layer.height = height;
+      layer.getContext("2d")!.putImageData(new ImageData(pixels, width, height), 0, 0);
+      u.ctx.drawImage(layer, left, top);
       return null;
     };
 
@@ -195,10 +200,11 @@ export function ScatterPlot(props: ScatterPlotProps) {
       if (typeof ResizeObserver === "undefined") return;
       observer = new ResizeObserver(() => {
         if (!plot) return;
-        plot.setSize({
-          width: Math.max(element.clientWidth, 320),
-          height: Math.max(element.clientHeight, 240),
-        });
+        const width = Math.max(element.clientWidth, 320);
+        const height = Math.max(element.clientHeight, 240);
+        // The first report is of the size the plot was made at.
+        if (width === plot.width && height === plot.height) return;
+        plot.setSize({ width, height });
         showSelection(plot, latest.current.selected, x.scale, y.scale);
       });
       observer.observe(element);

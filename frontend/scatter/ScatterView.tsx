@@ -33,7 +33,12 @@ import { useBestFits } from "./useBestFits.ts";
 import styles from "./ScatterView.module.css";
 
 // Goalkeepers, defenders, midfielders, attackers.
-const groupColours = ["224, 184, 74", "90, 169, 255", "10, 255, 111", "255, 107, 107"] as const;
+const groupColours: readonly (readonly [number, number, number])[] = [
+  [224, 184, 74],
+  [90, 169, 255],
+  [10, 255, 111],
+  [255, 107, 107],
+];
 
 function formatter(measure: Measure, currency: string): (value: number) => string {
   if (measure.log) return (value) => formatMoney(value, currency);
@@ -261,7 +266,7 @@ export function ScatterView() {
               >
                 <span
                   className={styles.swatch}
-                  style={{ background: `rgb(${groupColours[g]})` }}
+                  style={{ background: `rgb(${groupColours[g]!.join(", ")})` }}
                   aria-hidden="true"
                 />
                 {group}

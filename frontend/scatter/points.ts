@@ -91,3 +91,38 @@ export function nearestPoint(
   });
   return best;
 }
+
+// One group's points as pixels: a square of `side` pixels each, in one colour, every square laid
+// over those before it at the given opacity, so a crowd of points reads darker than a lone one.
+// RGBA rows of width × height, ready for an ImageData; a whole save costs one image to draw.
+export function rasterise(
+  set: GroupPoints,
+  width: number,
+  height: number,
+  side: number,
+  rgb: readonly [number, number, number],
+  alpha: number,
+): Uint8ClampedArray<ArrayBuffer> {
+  const cover = new Float32Array(width * height);
+  const half = side / 2;
+  for (let k = 0; k < set.rows.length; k++) {
+    const x0 = Math.max(0, Math.round(set.ux[k]! * width - half));
+    const y0 = Math.max(0, Math.round((1 - set.uy[k]!) * height - half));
+    const x1 = Math.min(width, x0 + side);
+    const y1 = Math.min(height, y0 + side);
+    for (let y = y0; y < y1; y++) {
+      for (let i = y * width + x0, end = y * width + x1; i < end; i++) {
+        cover[i] = cover[i]! + alpha * (1 - cover[i]!);
+      }
+    }
+  }
+  const pixels = new Uint8ClampedArray(width * height * 4);
+  for (let i = 0; i < cover.length; i++) {
+    if (cover[i] === 0) continue;
+    pixels[i * 4] = rgb[0];
+    pixels[i * 4 + 1] = rgb[1];
+    pixels[i * 4 + 2] = rgb[2];
+    pixels[i * 4 + 3] = cover[i]! * 255;
+  }
+  return pixels;
+}

@@ -10,7 +10,16 @@ const nodeFiles = ["vite.config.ts", "eslint.config.js", "e2e/**", "bench/**"];
 // the front end imports only folders listed for it, so an import that points up the layers (or
 // across to a sibling screen) fails the lint. data/ and analytics/ know nothing of React, Zustand
 // or the transport; no view reaches the transport but through the store.
-const screens = ["filters", "compare", "export", "board", "progress", "profile", "table"];
+const screens = [
+  "filters",
+  "compare",
+  "export",
+  "board",
+  "progress",
+  "profile",
+  "table",
+  "scatter",
+];
 export const layers = {
   data: { may: [], framework: false },
   analytics: { may: ["data"], framework: false },
@@ -25,6 +34,7 @@ export const layers = {
   progress: { may: ["data", "analytics", "state", "common"] },
   profile: { may: ["data", "analytics", "state", "common", "compare", "export"] },
   table: { may: ["data", "analytics", "state", "common", "filters", "compare"] },
+  scatter: { may: ["data", "analytics", "state", "common", "filters"] },
   shell: { may: ["data", "analytics", "state", "update", "common", "assets", ...screens] },
 };
 

@@ -27,6 +27,7 @@ describe("layers", { timeout: 120_000 }, () => {
       'import { ProgressView as imported } from "../progress/ProgressView.tsx";',
     ],
     ["common/virtualRange.ts", 'import { App as imported } from "../shell/App.tsx";'],
+    ["scatter/points.ts", 'import { PlayerTable as imported } from "../table/PlayerTable.tsx";'],
   ])("rejects in %s: %s", async (file, code) => {
     expect(await layerErrors(file, code)).toHaveLength(1);
   });

@@ -65,6 +65,66 @@ function median(values: number[]): number {
   return sorted[Math.floor(sorted.length / 2)]!;
 }
 
+// The scatter over the whole list: opening it to its drawn points (Age against PA in Full
+// mode), changing an axis, a dragged rectangle's "Filter to selection" to the updated counter,
+// and opening it in Scout mode, whose default axis rates every player for his best role first.
+async function scatterFigures(page: Page): Promise<[string, number, number][]> {
+  const views = 'nav[aria-label="Views"] button';
+  const drawn: Query = { selector: '[aria-label^="Scatter of"] canvas' };
+  await page.keyboard.press("Escape");
+  const clear = page.getByRole("button", { name: "Clear all filters" });
+  if ((await clear.count()) > 0) await clear.click();
+  await page.getByRole("group", { name: "Mode" }).getByRole("button", { name: "Full" }).click();
+  const open = await timed(page, { selector: views, text: "Scatter" }, drawn);
+
+  // The plot is drawn anew on a new canvas for the new axis.
+  const axis = await page.evaluate(
+    () =>
+      new Promise<number>((resolve, reject) => {
+        const canvas = () => document.querySelector('[aria-label^="Scatter of"] canvas');
+        const before = canvas();
+        const select = document.querySelector<HTMLSelectElement>(
+          '[aria-label="Scatter"] label select',
+        )!;
+        const start = performance.now();
+        select.value = "ca";
+        select.dispatchEvent(new Event("change", { bubbles: true }));
+        const poll = () => {
+          const now = canvas();
+          if (now && now !== before)
+            requestAnimationFrame(() => resolve(performance.now() - start));
+          else if (performance.now() - start > 60_000) reject(new Error("the axis never changed"));
+          else requestAnimationFrame(poll);
+        };
+        poll();
+      }),
+  );
+
+  const box = (await page.locator('[aria-label^="Scatter of"] .u-over').boundingBox())!;
+  await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.3);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.6, box.y + box.height * 0.6, { steps: 5 });
+  await page.mouse.up();
+  const caption = (await page.getByText(/ in the selection/).textContent())!;
+  const inside = /^(\d+) player/.exec(caption)![1]!;
+  const filter = await timed(
+    page,
+    { selector: "button", text: "Filter to selection" },
+    { selector: '[aria-label="Filter panel"] [aria-live]', text: `${inside} of ${PLAYERS}` },
+  );
+
+  await clear.click();
+  await page.locator(views, { hasText: "Team" }).click();
+  await page.getByRole("group", { name: "Mode" }).getByRole("button", { name: "Scout" }).click();
+  const scout = await timed(page, { selector: views, text: "Scatter" }, drawn);
+  return [
+    [`scatter opened to its ${PLAYERS} points`, open, 300],
+    ["scatter axis changed", axis, 200],
+    [`"Filter to selection" (${inside} inside) to the counter`, filter, 100],
+    ["scatter opened in Scout (best role fits rated)", scout, 300],
+  ];
+}
+
 const image = makeImage(PLAYERS, 70);
 const served = await serve(["--image", image]);
 const browser = await launchBrowser();
@@ -131,6 +191,7 @@ try {
   line(`player switch in the column (median of ${SWITCHES})`, median(switches), 100);
   line("Moneyball to the first board rows", board, 2000);
   line(`Best XI panel (${shown} visible)`, bestXi, 1000);
+  for (const [label, ms, goal] of await scatterFigures(page)) line(label, ms, goal);
 } finally {
   await browser.close();
   await served.stop();

@@ -6,6 +6,7 @@ import { NotRunningScreen } from "./NotRunningScreen.tsx";
 import { PlayerProfile } from "../profile/PlayerProfile.tsx";
 import { PlayerTable } from "../table/PlayerTable.tsx";
 import { ProgressView } from "../progress/ProgressView.tsx";
+import { ScatterView } from "../scatter/ScatterView.tsx";
 import { ScoutBoard } from "../board/ScoutBoard.tsx";
 import { StartupScreen } from "./StartupScreen.tsx";
 import { useAppStore } from "../state/useAppStore.ts";
@@ -34,6 +35,8 @@ export function MainArea() {
       return <PlayerView />;
     case "progress":
       return <ProgressView />;
+    case "scatter":
+      return <ScatterView />;
     case "table":
       return <PlayerTable />;
   }

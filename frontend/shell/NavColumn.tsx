@@ -8,6 +8,7 @@ const views: readonly { view: View; label: string; disabled?: boolean }[] = [
   { view: "team", label: "Team" },
   { view: "nation", label: "Nation", disabled: true },
   { view: "progress", label: "Progress" },
+  { view: "scatter", label: "Scatter" },
 ];
 
 export function NavColumn() {

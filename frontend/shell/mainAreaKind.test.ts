@@ -24,6 +24,9 @@ describe("main area", () => {
     [{ view: "progress", mode: "moneyball" }, "progress"],
     [{ view: "progress", connState: "no-game" }, "progress"],
     [{ view: "progress", source: { players: [] } }, "progress"],
+    [{ view: "scatter" }, "scatter"],
+    [{ view: "scatter", mode: "moneyball" }, "scatter"],
+    [{ view: "scatter", source: { players: [] } }, "no-players"],
     [{ connState: "idle" }, "table"],
   ] as [Partial<MainAreaInputs>, string][])("%j shows %s", (change, kind) => {
     expect(mainAreaKind({ ...base, ...change })).toBe(kind);

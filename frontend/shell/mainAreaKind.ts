@@ -3,7 +3,15 @@
 import type { AppStore, SourceRecord } from "../state/store.ts";
 
 export type MainAreaKind =
-  "startup" | "no-game" | "error" | "no-players" | "scout-board" | "player" | "progress" | "table";
+  | "startup"
+  | "no-game"
+  | "error"
+  | "no-players"
+  | "scatter"
+  | "scout-board"
+  | "player"
+  | "progress"
+  | "table";
 
 export type MainAreaInputs = Pick<AppStore, "connState" | "mode" | "view"> & {
   source: Pick<SourceRecord, "players">;
@@ -16,6 +24,8 @@ export function mainAreaKind(state: MainAreaInputs): MainAreaKind {
   if (state.connState === "no-game") return "no-game";
   if (state.connState === "error") return "error";
   if (state.source.players.length === 0) return "no-players";
+  // The scatter draws the list of every mode, the scout board's too.
+  if (state.view === "scatter") return "scatter";
   if (state.mode === "moneyball") return "scout-board";
   if (state.view === "player") return "player";
   return "table";

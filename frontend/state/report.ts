@@ -22,8 +22,8 @@ export function reportText(state: AppStore, format: ExportFormat): string {
     players: derived.visiblePlayers(state),
     reader,
     mode: state.mode,
-    // The Progress view lists the kept reads, not players: its export is the table's.
-    view: state.view === "progress" ? "team" : state.view,
+    // Progress lists the kept reads and the scatter draws the table's list: both export the table.
+    view: state.view === "progress" || state.view === "scatter" ? "team" : state.view,
     currency,
     format,
     // A provider of its own for each export, rating the user's roles beside the built-in ones.

@@ -33,7 +33,7 @@ import { reportText, type ExportFormat } from "./report.ts";
 import { saveSnapshot, type Snapshot } from "./snapshots.ts";
 import { loadUserRoles, userRoleEdits, type UserRoleEdits } from "./userRoleStore.ts";
 
-export type View = "player" | "team" | "nation" | "progress";
+export type View = "player" | "team" | "nation" | "progress" | "scatter";
 export type ConnState = "idle" | "connecting" | "connected" | "no-game" | "error";
 
 export interface ReadProgress {

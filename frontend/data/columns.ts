@@ -25,6 +25,8 @@ import { storedList } from "./userData.ts";
 export interface ColumnDef {
   key: string;
   label: string;
+  // The header's text where the label is too long for a narrow column; the label stays its name.
+  short?: string;
   numeric: boolean;
   sortable: boolean;
   cell: (player: Player) => string;
@@ -102,6 +104,78 @@ export function extraColumnLabel(key: ExtraColumnKey): string {
   }
 }
 
+// Headers of added columns: three or four letters, the full label as their tooltip.
+const shortLabels: Readonly<Record<ExtraColumnKey, string>> = {
+  ca: "CA",
+  pa: "PA",
+  height: "Hgt",
+  repWorld: "W.Rep",
+  repHome: "H.Rep",
+  repCurrent: "C.Rep",
+  Corners: "Cor",
+  Crossing: "Cro",
+  Dribbling: "Dri",
+  Finishing: "Fin",
+  FirstTouch: "Fir",
+  FreeKicks: "Fre",
+  Heading: "Hea",
+  LongShots: "Lon",
+  LongThrows: "L Th",
+  Marking: "Mar",
+  Passing: "Pas",
+  PenaltyTaking: "Pen",
+  Tackling: "Tck",
+  Technique: "Tec",
+  AerialReach: "Aer",
+  CommandOfArea: "Cmd",
+  Communication: "Com",
+  Handling: "Han",
+  Kicking: "Kic",
+  OneOnOnes: "1v1",
+  Reflexes: "Ref",
+  RushingOut: "TRO",
+  Throwing: "Thr",
+  TendencyToPunch: "Pun",
+  Eccentricity: "Ecc",
+  Aggression: "Agg",
+  Anticipation: "Ant",
+  Bravery: "Bra",
+  Composure: "Cmp",
+  Concentration: "Cnt",
+  Decisions: "Dec",
+  Determination: "Det",
+  Flair: "Fla",
+  Leadership: "Ldr",
+  OffTheBall: "OtB",
+  Positioning: "Pos",
+  Teamwork: "Tea",
+  Vision: "Vis",
+  WorkRate: "Wor",
+  Acceleration: "Acc",
+  Agility: "Agi",
+  Balance: "Bal",
+  JumpingReach: "Jum",
+  NaturalFitness: "Nat",
+  Pace: "Pac",
+  Stamina: "Sta",
+  Strength: "Str",
+  Professionalism: "Prof",
+  Ambition: "Amb",
+  Loyalty: "Loy",
+  Pressure: "Pres",
+  Temperament: "Temp",
+  Sportsmanship: "Spor",
+  Adaptability: "Adap",
+  Controversy: "Cont",
+  Consistency: "Cons",
+  ImportantMatches: "Imp M",
+  Dirtiness: "Dirt",
+  InjuryProneness: "Inj",
+  Versatility: "Vers",
+};
+
+export const extraColumnShort = (key: ExtraColumnKey): string => shortLabels[key];
+
 // Reputations run to 10,000; drawn in the same four bands as attributes.
 const reputationScale = 10_000;
 
@@ -117,6 +191,7 @@ function numberColumn(
   return {
     key,
     label: extraColumnLabel(key),
+    short: extraColumnShort(key),
     numeric: true,
     sortable: true,
     cell: (player) => {
@@ -148,6 +223,7 @@ function scoutedAttributeColumn(name: VisibleAttributeName, context: ColumnConte
   return {
     key: name,
     label: extraColumnLabel(name),
+    short: extraColumnShort(name),
     numeric: true,
     sortable: true,
     cell: (player) => shown(player).display.display,
@@ -212,14 +288,15 @@ export function extraColumn(key: ExtraColumnKey, context: ColumnContext): Column
   }
 }
 
-// The nine defaults first, then the chosen columns the mode can show.
+// The defaults not hidden first, then the chosen columns the mode can show.
 export function tableColumns(
   defaults: readonly ColumnDef[],
   chosen: readonly string[],
   context: ColumnContext,
+  hidden: readonly string[] = [],
 ): ColumnDef[] {
   return [
-    ...defaults,
+    ...defaults.filter((column) => !hidden.includes(column.key)),
     ...shownExtraColumns(chosen, context.mode).map((key) => extraColumn(key, context)),
   ];
 }
@@ -233,3 +310,25 @@ export const columnsStorageKey = "quorvane.tableColumns";
 const stored = storedList(columnsStorageKey, 1, isExtraColumnKey);
 export const loadColumnChoice = stored.load;
 export const saveColumnChoice = stored.save;
+
+// The defaults the user has hidden. Name is never among them: it is what tells the rows apart.
+export const hideableDefaults = [
+  "age",
+  "positions",
+  "foot",
+  "value",
+  "wage",
+  "contract",
+  "best",
+  "status",
+] as const;
+export type HideableColumnKey = (typeof hideableDefaults)[number];
+
+const hideable = new Set<string>(hideableDefaults);
+export const isHideableColumnKey = (key: unknown): key is HideableColumnKey =>
+  typeof key === "string" && hideable.has(key);
+
+export const hiddenColumnsStorageKey = "quorvane.hiddenColumns";
+const storedHidden = storedList(hiddenColumnsStorageKey, 1, isHideableColumnKey);
+export const loadHiddenColumns = storedHidden.load;
+export const saveHiddenColumns = storedHidden.save;

@@ -1,6 +1,6 @@
 // The player view: one player at a time, why he fits his roles and which attributes each chosen
 // role leans on. The only thing it changes in the store is the selected player.
-import { useId, useMemo, useState } from "react";
+import { useEffect, useId, useMemo, useState } from "react";
 import { noRoleChoice, selectedRoleId, type RoleChoice } from "../analytics/roleChoice.ts";
 import { roleFitsByPhase, type RoleFit } from "../analytics/roleFit.ts";
 import type { KnowledgeMap, Player, PlayerSource } from "../data/player.ts";
@@ -49,6 +49,8 @@ export function PlayerProfile() {
   const [ipChoice, setIpChoice] = useState<RoleChoice>(noRoleChoice);
   const [oopChoice, setOopChoice] = useState<RoleChoice>(noRoleChoice);
   const headingId = useId();
+  // Opened from a list, the profile takes the focus on its heading, so the keyboard starts here.
+  useEffect(() => document.getElementById(headingId)?.focus(), [headingId]);
 
   const shownIndex = shownPlayerIndex(players, selectedUid);
   const player: Player | undefined = players[shownIndex];

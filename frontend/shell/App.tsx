@@ -14,6 +14,7 @@ import styles from "./Shell.module.css";
 import { StartupScreen } from "./StartupScreen.tsx";
 import { UpdatePopup, useUpdateState } from "./UpdatePopup.tsx";
 import { useSearchShortcut } from "./useSearchShortcut.ts";
+import { useZoneKeys } from "./keyboardZones.tsx";
 import { useUpdateChecker } from "../update/useUpdateChecker.ts";
 
 export const startupOverlayMs = 900;
@@ -38,6 +39,7 @@ export function App({ devMode }: AppProps) {
   }, [connectAtStart]);
 
   useSearchShortcut(searchRef);
+  useZoneKeys(searchRef);
 
   const closeAbout = useCallback(() => {
     setAboutOpen(false);

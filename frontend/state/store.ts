@@ -22,7 +22,14 @@ import { deletePreset, loadPresets, savePreset, type FilterPreset } from "../dat
 import { SampleReader } from "../data/sample.ts";
 import { sortPlayers } from "../data/sort.ts";
 import { loadShortlist, saveShortlist } from "../data/shortlist.ts";
-import { loadColumnChoice, saveColumnChoice, type ExtraColumnKey } from "../data/columns.ts";
+import {
+  loadColumnChoice,
+  loadHiddenColumns,
+  saveColumnChoice,
+  saveHiddenColumns,
+  type ExtraColumnKey,
+  type HideableColumnKey,
+} from "../data/columns.ts";
 import { browserStorage, toggledEntry, type StorageLookup } from "../data/userData.ts";
 import { getBridge, type QuorvaneBridge, type Unlisten } from "../transport/bridge.ts";
 import { initialSort, nextSort, type TableSort } from "../data/tableSort.ts";
@@ -78,6 +85,8 @@ export interface AppStore {
   shortlist: number[];
   // Columns added to the table's nine, in the order chosen; kept across restarts.
   tableColumns: ExtraColumnKey[];
+  // Default columns taken off the table; kept across restarts.
+  hiddenColumns: HideableColumnKey[];
   // Players ticked for comparison (at most four) and whether the comparison is open.
   compareUids: number[];
   compareOpen: boolean;
@@ -101,6 +110,7 @@ export interface AppStore {
   dismissReadNotice: () => void;
   toggleShortlist: (uid: number) => void;
   setTableColumns: (keys: ExtraColumnKey[]) => void;
+  setHiddenColumns: (keys: HideableColumnKey[]) => void;
   toggleCompare: (uid: number) => void;
   setCompare: (uids: number[]) => void;
   // Opens the comparison of the given players, or of the ticked ones when none are given.
@@ -302,6 +312,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
       readNotice: null,
       shortlist: loadShortlist(storage),
       tableColumns: loadColumnChoice(storage),
+      hiddenColumns: loadHiddenColumns(storage),
       compareUids: [],
       compareOpen: false,
       presets: [],
@@ -331,6 +342,10 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
       setTableColumns: (keys) => {
         saveColumnChoice(keys, storage);
         set({ tableColumns: [...keys] });
+      },
+      setHiddenColumns: (keys) => {
+        saveHiddenColumns(keys, storage);
+        set({ hiddenColumns: [...keys] });
       },
       toggleCompare: (uid) => {
         const ticked = get().compareUids;
@@ -442,13 +457,21 @@ export function createVisiblePlayers(): (inputs: VisibleInputs) => Player[] {
     });
 }
 
-type ColumnInputs = { source: SourceRecord; tableColumns: ExtraColumnKey[]; mode: Mode };
+type ColumnInputs = {
+  source: SourceRecord;
+  tableColumns: ExtraColumnKey[];
+  hiddenColumns: HideableColumnKey[];
+  mode: Mode;
+};
 
-function computeColumns({ source, tableColumns: chosen, mode }: ColumnInputs): ColumnDef[] {
-  return tableColumns(playerColumns(source.currency), chosen, {
-    mode,
-    knowledge: knowledgeLookup(source.reader),
-  });
+function computeColumns(inputs: ColumnInputs): ColumnDef[] {
+  const { source, tableColumns: chosen, hiddenColumns, mode } = inputs;
+  return tableColumns(
+    playerColumns(source.currency),
+    chosen,
+    { mode, knowledge: knowledgeLookup(source.reader) },
+    hiddenColumns,
+  );
 }
 
 function computeSorted(inputs: { players: Player[]; columns: ColumnDef[]; sort: TableSort }) {
@@ -482,7 +505,12 @@ function createDerived(): Derived {
   const derived: Derived = {
     visiblePlayers: (state) => visible({ ...state, players: state.source.players }),
     tableColumns: (state) =>
-      columns({ source: state.source, tableColumns: state.tableColumns, mode: state.mode }),
+      columns({
+        source: state.source,
+        tableColumns: state.tableColumns,
+        hiddenColumns: state.hiddenColumns,
+        mode: state.mode,
+      }),
     sortedPlayers: (state) =>
       sorted({
         players: derived.visiblePlayers(state),

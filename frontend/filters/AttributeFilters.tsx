@@ -6,6 +6,7 @@ import { useRef, useState } from "react";
 import type { FilterState } from "../data/filters.ts";
 import { visibleAttributeNames, type VisibleAttributeName } from "../data/player.ts";
 import styles from "./AttributeFilters.module.css";
+import { EnterField } from "./EnterField.tsx";
 import { boundFromInput, removeAttributeBound, setAttributeBound } from "./filterEdits.ts";
 
 export interface AttributeFiltersProps {
@@ -78,18 +79,11 @@ export function AttributeFilters({ filters, onChange }: AttributeFiltersProps) {
           })}
         </div>
       )}
-      <input
-        className={styles.text}
-        type="text"
-        aria-label="Filter attributes"
-        placeholder="Filter attributes…"
+      <EnterField
+        label="Filter attributes"
         value={search}
-        onChange={(event) => setSearch(event.target.value)}
-        onKeyDown={(event) => {
-          if (event.key !== "Enter") return;
-          event.preventDefault();
-          list.current?.querySelector("input")?.focus();
-        }}
+        onChange={setSearch}
+        onEnter={() => list.current?.querySelector("input")?.focus()}
       />
       <div ref={list} className={styles.attributeList}>
         {listed.map((name) => {

@@ -3,6 +3,7 @@ import { useLayoutEffect, useState } from "react";
 import { abilitiesShown, abilityBoundNote, boundsAbilities } from "../data/filters.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import styles from "./PresetSection.module.css";
+import { EnterField } from "./EnterField.tsx";
 
 export function PresetSection() {
   const [name, setName] = useState("");
@@ -25,20 +26,7 @@ export function PresetSection() {
   return (
     <>
       <div className={styles.presetForm}>
-        <input
-          className={styles.text}
-          type="text"
-          aria-label="Preset name"
-          placeholder="Preset name…"
-          value={name}
-          onChange={(event) => setName(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === "Enter") {
-              event.preventDefault();
-              save();
-            }
-          }}
-        />
+        <EnterField label="Preset name" value={name} onChange={setName} onEnter={save} />
         <button
           type="button"
           className={styles.textButton}

@@ -48,7 +48,7 @@ try {
   await page.addInitScript(() => {
     window.probe = { marks: [], keyAt: 0 };
     new MutationObserver((_, observer) => {
-      if (document.querySelector("tr[role='button']")) {
+      if (document.querySelector("[aria-label='player list'] [role='row'][data-uid]")) {
         window.probe.marks.push(Date.now());
         observer.disconnect();
       }
@@ -137,11 +137,14 @@ try {
       new MutationObserver((_, observer) => {
         window.probe.marks.push(performance.now() - start);
         observer.disconnect();
-      }).observe(document.querySelector("[aria-label='player list'] tbody")!, {
-        subtree: true,
-        childList: true,
-        characterData: true,
-      });
+      }).observe(
+        document.querySelector("[aria-label='player list'] [role='rowgroup'] + [role='rowgroup']")!,
+        {
+          subtree: true,
+          childList: true,
+          characterData: true,
+        },
+      );
       window.probe.keyAt = start;
     });
     await page
@@ -151,7 +154,7 @@ try {
     sortTimes.push(await page.evaluate(() => window.probe.marks[0]!));
   }
 
-  const rows = await page.locator("tr[role='button']").count();
+  const rows = await page.locator("[aria-label='player list'] [role='row'][data-uid]").count();
   const base = median(baseline);
   const fmt = (ms: number) => `${ms.toFixed(1)} ms`;
   const ratio = (ms: number) => `${(ms / base).toFixed(1)}×`;

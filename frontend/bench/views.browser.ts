@@ -133,7 +133,7 @@ try {
   await page.setViewportSize({ width: 1280, height: 800 });
   const loading = Date.now();
   await page.goto(served.url);
-  await page.getByRole("region", { name: "player list" }).waitFor({ timeout: 600_000 });
+  await page.getByRole("table", { name: "player list" }).waitFor({ timeout: 600_000 });
   console.log(
     `${PLAYERS} players read and listed in ${((Date.now() - loading) / 1000).toFixed(1)} s`,
   );
@@ -149,10 +149,10 @@ try {
     })(),
   );
 
-  await page.locator('[aria-label="player list"] tr[role="button"]').first().waitFor();
+  await page.locator('[aria-label="player list"] [role="row"][data-uid]').first().waitFor();
   const open = await timed(
     page,
-    { selector: '[aria-label="player list"] tr[role="button"]' },
+    { selector: '[aria-label="player list"] [role="row"][data-uid]' },
     { selector: "article h2" },
   );
 

@@ -4,7 +4,7 @@ import { costPerUnit } from "../analytics/valuation.ts";
 import { formatMoney } from "../data/money.ts";
 import { badgeToneStyle, lockedBadgeTexts, scoreStyle, wholeScore } from "./boardStyle.ts";
 import { Dialog } from "../common/Dialog.tsx";
-import styles from "./ScoutBoard.module.css";
+import styles from "./ValueBreakdown.module.css";
 
 function perUnit(amount: number | null, currency: string): string {
   return amount === null ? "—" : formatMoney(Math.round(amount), currency);

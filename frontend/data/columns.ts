@@ -25,6 +25,8 @@ import { storedList } from "./userData.ts";
 export interface ColumnDef {
   key: string;
   label: string;
+  // The header's text where the label is too long for a narrow column; the label stays its name.
+  short?: string;
   numeric: boolean;
   sortable: boolean;
   cell: (player: Player) => string;
@@ -124,11 +126,84 @@ export function extraColumnLabel(key: ExtraColumnKey): string {
   }
 }
 
+// Headers of added columns: three or four letters, the full label as their tooltip.
+const shortLabels: Readonly<Record<Exclude<ExtraColumnKey, RoleColumnKey>, string>> = {
+  ca: "CA",
+  pa: "PA",
+  height: "Hgt",
+  repWorld: "W.Rep",
+  repHome: "H.Rep",
+  repCurrent: "C.Rep",
+  Corners: "Cor",
+  Crossing: "Cro",
+  Dribbling: "Dri",
+  Finishing: "Fin",
+  FirstTouch: "Fir",
+  FreeKicks: "Fre",
+  Heading: "Hea",
+  LongShots: "Lon",
+  LongThrows: "L Th",
+  Marking: "Mar",
+  Passing: "Pas",
+  PenaltyTaking: "Pen",
+  Tackling: "Tck",
+  Technique: "Tec",
+  AerialReach: "Aer",
+  CommandOfArea: "Cmd",
+  Communication: "Com",
+  Handling: "Han",
+  Kicking: "Kic",
+  OneOnOnes: "1v1",
+  Reflexes: "Ref",
+  RushingOut: "TRO",
+  Throwing: "Thr",
+  TendencyToPunch: "Pun",
+  Eccentricity: "Ecc",
+  Aggression: "Agg",
+  Anticipation: "Ant",
+  Bravery: "Bra",
+  Composure: "Cmp",
+  Concentration: "Cnt",
+  Decisions: "Dec",
+  Determination: "Det",
+  Flair: "Fla",
+  Leadership: "Ldr",
+  OffTheBall: "OtB",
+  Positioning: "Pos",
+  Teamwork: "Tea",
+  Vision: "Vis",
+  WorkRate: "Wor",
+  Acceleration: "Acc",
+  Agility: "Agi",
+  Balance: "Bal",
+  JumpingReach: "Jum",
+  NaturalFitness: "Nat",
+  Pace: "Pac",
+  Stamina: "Sta",
+  Strength: "Str",
+  Professionalism: "Prof",
+  Ambition: "Amb",
+  Loyalty: "Loy",
+  Pressure: "Pres",
+  Temperament: "Temp",
+  Sportsmanship: "Spor",
+  Adaptability: "Adap",
+  Controversy: "Cont",
+  Consistency: "Cons",
+  ImportantMatches: "Imp M",
+  Dirtiness: "Dirt",
+  InjuryProneness: "Inj",
+  Versatility: "Vers",
+};
+
+export const extraColumnShort = (key: Exclude<ExtraColumnKey, RoleColumnKey>): string =>
+  shortLabels[key];
+
 // Reputations run to 10,000; drawn in the same four bands as attributes.
 const reputationScale = 10_000;
 
 function numberColumn(
-  key: ExtraColumnKey,
+  key: Exclude<ExtraColumnKey, RoleColumnKey>,
   read: (player: Player) => number | null | undefined,
   band: (value: number) => ColourBand | null,
 ): ColumnDef {
@@ -139,6 +214,7 @@ function numberColumn(
   return {
     key,
     label: extraColumnLabel(key),
+    short: extraColumnShort(key),
     numeric: true,
     sortable: true,
     cell: (player) => {
@@ -170,6 +246,7 @@ function scoutedAttributeColumn(name: VisibleAttributeName, context: ColumnConte
   return {
     key: name,
     label: extraColumnLabel(name),
+    short: extraColumnShort(name),
     numeric: true,
     sortable: true,
     cell: (player) => shown(player).display.display,
@@ -246,26 +323,29 @@ export function extraColumn(key: ExtraColumnKey, context: ColumnContext): Column
     default:
       if (hiddenKeys.has(key)) {
         // The live source has no value for some hidden attributes and gives 0 for them.
-        return numberColumn(key, (p) => p.hidden?.[key as HiddenAttributeName] || null, attrBand);
+        const name = key as HiddenAttributeName;
+        return numberColumn(name, (p) => p.hidden?.[name] || null, attrBand);
       }
       // Outside Scout mode every value is shown as it is, which long lists can read directly.
       if (context.mode !== "scout") {
-        return numberColumn(key, (p) => p.attributes[key as VisibleAttributeName], attrBand);
+        const name = key as VisibleAttributeName;
+        return numberColumn(name, (p) => p.attributes[name], attrBand);
       }
       return scoutedAttributeColumn(key as VisibleAttributeName, context);
   }
 }
 
-// The nine defaults first, then the chosen columns the mode can show.
+// The defaults not hidden first, then the chosen columns the mode can show.
 export function tableColumns(
   defaults: readonly ColumnDef[],
   chosen: readonly string[],
   context: ColumnContext,
+  hidden: readonly string[] = [],
 ): ColumnDef[] {
   const roles = new Map(context.roleFits?.userRoles?.map((role) => [roleColumnKey(role.id), role]));
   const shown = new Set<string>(shownExtraColumns(chosen, context.mode));
   return [
-    ...defaults,
+    ...defaults.filter((column) => !hidden.includes(column.key)),
     ...chosen.flatMap((key): ColumnDef[] => {
       const role = roles.get(key as RoleColumnKey);
       if (role) return [roleFitColumn(role, context.roleFits!)];
@@ -283,3 +363,25 @@ export const columnsStorageKey = "quorvane.tableColumns";
 const stored = storedList(columnsStorageKey, 1, isExtraColumnKey);
 export const loadColumnChoice = stored.load;
 export const saveColumnChoice = stored.save;
+
+// The defaults the user has hidden. Name is never among them: it is what tells the rows apart.
+export const hideableDefaults = [
+  "age",
+  "positions",
+  "foot",
+  "value",
+  "wage",
+  "contract",
+  "best",
+  "status",
+] as const;
+export type HideableColumnKey = (typeof hideableDefaults)[number];
+
+const hideable = new Set<string>(hideableDefaults);
+export const isHideableColumnKey = (key: unknown): key is HideableColumnKey =>
+  typeof key === "string" && hideable.has(key);
+
+export const hiddenColumnsStorageKey = "quorvane.hiddenColumns";
+const storedHidden = storedList(hiddenColumnsStorageKey, 1, isHideableColumnKey);
+export const loadHiddenColumns = storedHidden.load;
+export const saveHiddenColumns = storedHidden.save;

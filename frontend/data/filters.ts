@@ -85,6 +85,14 @@ function nonEmpty(list: readonly unknown[] | undefined): boolean {
 }
 
 // Names of the attribute entries with a bound: the N of "at least K of N".
+// Whether the filters bound CA or PA, which only modes that show abilities apply.
+export function boundsAbilities(filters: FilterState): boolean {
+  return bounded(filters.ca) || bounded(filters.pa);
+}
+
+// Where a mode leaves the CA and PA bounds out, said beside them.
+export const abilityBoundNote = "Applies in Full and Moneyball";
+
 export function boundedAttributes(filters: FilterState): VisibleAttributeName[] {
   return (Object.entries(filters.attributes ?? {}) as [VisibleAttributeName, Range][])
     .filter(([, range]) => bounded(range))

@@ -79,3 +79,16 @@ export function attributeColumn(
   }
   return column;
 }
+
+// How many players of the list play each code, as the position chips count them.
+export function positionCounts(players: readonly Player[]): Record<PositionCode, number> {
+  const played = playedPositions(players);
+  const counts = new Array<number>(positionCodes.length).fill(0);
+  for (const bits of played) {
+    for (let i = 0; bits >> i !== 0; i += 1) if ((bits >> i) & 1) counts[i]! += 1;
+  }
+  return Object.fromEntries(positionCodes.map((code, i) => [code, counts[i]!])) as Record<
+    PositionCode,
+    number
+  >;
+}

@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type BrowserContext } from "playwright-core";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const buildDir = resolve(process.env.QUORVANE_BUILD_DIR ?? join(here, "..", "..", "build"));
@@ -50,7 +50,12 @@ export interface Served {
 // hold. With open, the server opens the browser itself (through whatever xdg-open env's PATH finds).
 export function serve(
   args: string[] = [],
-  options: { program?: string; env?: NodeJS.ProcessEnv; defaultPort?: boolean; open?: boolean } = {},
+  options: {
+    program?: string;
+    env?: NodeJS.ProcessEnv;
+    defaultPort?: boolean;
+    open?: boolean;
+  } = {},
 ): Promise<Served> {
   const port = args.includes("--port") || options.defaultPort ? [] : ["--port", "0"];
   const noOpen = options.open ? [] : ["--no-open"];
@@ -99,4 +104,34 @@ export async function launchBrowser(): Promise<BrowserContext> {
       "--no-first-run",
     ],
   });
+}
+
+export interface OpenList {
+  server: Served;
+  browser: BrowserContext;
+  page: Page;
+  close(): Promise<void>;
+}
+
+// Serves `args` (an image, options), opens the page in Chromium at `viewport` and waits for the
+// player list.
+export async function openPlayerList(
+  args: string[],
+  options: { env?: NodeJS.ProcessEnv; viewport?: { width: number; height: number } } = {},
+): Promise<OpenList> {
+  const server = await serve(args, { env: options.env });
+  const browser = await launchBrowser();
+  const page = browser.pages()[0] ?? (await browser.newPage());
+  await page.setViewportSize(options.viewport ?? { width: 1280, height: 800 });
+  await page.goto(server.url);
+  await page.getByRole("table", { name: "player list" }).waitFor({ timeout: 60_000 });
+  return {
+    server,
+    browser,
+    page,
+    close: async () => {
+      await browser.close();
+      await server.stop();
+    },
+  };
 }

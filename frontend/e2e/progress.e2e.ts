@@ -5,8 +5,8 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { BrowserContext, Page } from "playwright-core";
-import { buildDir, launchBrowser, makeImage, quorvane, scratch, serve, type Served } from "./harness";
+import type { Page } from "playwright-core";
+import { buildDir, makeImage, openPlayerList, quorvane, scratch, type OpenList } from "./harness";
 
 interface Record {
   uid: number;
@@ -30,8 +30,7 @@ function keptRead(image: string): Record[] {
 
 describe("the Progress view in Chromium", () => {
   let changed: Map<number, Record>;
-  let server: Served;
-  let browser: BrowserContext;
+  let opened: OpenList | undefined;
   let page: Page;
 
   before(async () => {
@@ -47,18 +46,11 @@ describe("the Progress view in Chromium", () => {
         .map((p) => [p.uid, p]),
     );
     assert.ok(changed.size > 50, "the later image has developed players");
-    server = await serve(["--image", join(scratch, "players-3000-41--year2027--develop23.qvmem")], { env });
-    browser = await launchBrowser();
-    page = browser.pages()[0] ?? (await browser.newPage());
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(server.url);
-    await page.getByRole("region", { name: "player list" }).waitFor({ timeout: 60_000 });
+    opened = await openPlayerList(["--image", join(scratch, "players-3000-41--year2027--develop23.qvmem")], { env });
+    page = opened.page;
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  after(async () => await opened?.close());
 
   it("lists exactly the players that changed between the latest two reads, risers first", async () => {
     await page.getByRole("navigation", { name: "Views" }).getByRole("button", { name: "Progress" }).click();

@@ -33,7 +33,7 @@ try {
       .waitFor({ timeout: 20_000 })
       .catch(() => {});
     await page.screenshot(shot("reading"));
-    await page.getByRole("region", { name: "player list" }).waitFor({ timeout: 60_000 });
+    await page.getByRole("table", { name: "player list" }).waitFor({ timeout: 60_000 });
     await page.getByText(/^\d+ of \d+$/).waitFor();
     await page.getByRole("button", { name: "DC: click to cycle off → include → exclude" }).click();
     await page.getByRole("button", { name: "STC: click to cycle off → include → exclude" }).click();

@@ -5,38 +5,30 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { BrowserContext, Page } from "playwright-core";
-import { buildDir, launchBrowser, makeImage, serve, type Served } from "./harness.ts";
+import type { Page } from "playwright-core";
+import { buildDir, makeImage, openPlayerList, type OpenList } from "./harness.ts";
 
 const shots = join(buildDir, "screenshots");
 mkdirSync(shots, { recursive: true });
 
 describe("search tools in Chromium", () => {
-  let served: Served;
-  let browser: BrowserContext;
+  let opened: OpenList | undefined;
   let page: Page;
 
   before(async () => {
-    served = await serve(["--image", makeImage(4000, 16)]);
-    browser = await launchBrowser();
-    page = browser.pages()[0] ?? (await browser.newPage());
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(served.url);
-    await page.getByRole("region", { name: "player list" }).waitFor({ timeout: 60_000 });
+    opened = await openPlayerList(["--image", makeImage(4000, 16)]);
+    page = opened.page;
     await page.getByText(/^\d[\d,]* players$/).waitFor({ timeout: 60_000 });
     await page.getByRole("button", { name: "Full", exact: true }).click();
   });
 
-  after(async () => {
-    await browser?.close();
-    await served?.stop();
-  });
+  after(async () => await opened?.close());
 
   const counter = async () => {
     const text = await page.getByText(/^\d+ of \d+$/).textContent();
     return Number(/^(\d+) of/.exec(text ?? "")![1]);
   };
-  const rows = () => page.locator('tr[aria-label^="Open dossier for "]');
+  const rows = () => page.locator('[role="row"][aria-label^="Open dossier for "]');
 
   it("narrows with three bounds and widens with at least 2 of 3", async () => {
     const all = await counter();
@@ -62,13 +54,13 @@ describe("search tools in Chromium", () => {
     await page.getByRole("checkbox", { name: "Finishing", exact: true }).check();
     await page.screenshot({ path: join(shots, "column-picker.png") });
     await page.keyboard.press("Escape");
-    const paHeader = page.locator("thead button", { hasText: /^PA/ });
+    const paHeader = page.locator('[role="columnheader"] button', { hasText: /^PA/ });
     await paHeader.click();
     await paHeader.click();
     assert.equal(await paHeader.textContent(), "PA ▼");
     // Two tool cells and the nine defaults come first.
     const pa = await rows().evaluateAll((trs) =>
-      trs.slice(0, 8).map((tr) => Number(tr.querySelectorAll("td")[11]?.textContent)),
+      trs.slice(0, 8).map((tr) => Number(tr.querySelectorAll('[role="cell"]')[11]?.textContent)),
     );
     assert.ok(
       pa.every((value, i) => i === 0 || value <= pa[i - 1]!),
@@ -76,7 +68,7 @@ describe("search tools in Chromium", () => {
     );
     assert.ok(pa[0]! > 0);
     await page.reload();
-    await page.getByRole("region", { name: "player list" }).waitFor({ timeout: 60_000 });
+    await page.getByRole("table", { name: "player list" }).waitFor({ timeout: 60_000 });
     // The choice outlives the reload; Scout mode, where the page starts, shows no PA.
     await page.getByRole("button", { name: "Columns +2 ▾" }).waitFor();
   });

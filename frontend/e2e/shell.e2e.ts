@@ -125,7 +125,7 @@ describe("shell over a streamed read", () => {
     const searched = await counter(page);
     const narrowed = Number(searched.split(" ")[0]);
     assert.ok(narrowed > 0 && narrowed < total, searched);
-    const rows = page.getByRole("button", { name: /^Open dossier for / });
+    const rows = page.getByRole("row", { name: /^Open dossier for / });
     for (const label of await rows.evaluateAll((all) =>
       all.map((row) => row.getAttribute("aria-label")),
     )) {
@@ -230,13 +230,15 @@ describe("shell with 70,000 players", () => {
     try {
       const page = await openShell(browser, server.url);
       await page.getByText(/^7\d{4} of 7\d{4}$/).waitFor({ timeout: 2 * readTimeout });
-      const list = page.getByRole("region", { name: "player list" });
+      const list = page.getByRole("table", { name: "player list" }).getByRole("rowgroup").nth(1);
       for (const where of [0.5, 1]) {
         await list.evaluate((element, fraction) => {
           element.scrollTop = (element.scrollHeight - element.clientHeight) * fraction;
         }, where);
         await page.waitForTimeout(200);
-        const rows = await page.locator("tr[role='button']").count();
+        const rows = await page
+          .locator("[aria-label='player list'] [role='row'][data-uid]")
+          .count();
         assert.ok(rows > 10 && rows <= 40, `${rows} rows at ${where * 100} %`);
       }
     } finally {

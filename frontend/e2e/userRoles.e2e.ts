@@ -33,7 +33,7 @@ describe("user roles in Chromium", () => {
   async function openFirstPlayer(on: Page): Promise<string> {
     const row = on
       .getByRole("region", { name: "player list" })
-      .getByRole("button", { name: /^Open dossier for / })
+      .getByRole("row", { name: /^Open dossier for / })
       .first();
     const name = (await row.getAttribute("aria-label"))!.replace("Open dossier for ", "");
     await row.click();
@@ -148,13 +148,13 @@ describe("user roles in Chromium", () => {
     await page.getByRole("button", { name: /^Columns/ }).click();
     await page.getByRole("checkbox", { name: "Fit: Quick Wide", exact: true }).check();
     await page.keyboard.press("Escape");
-    const header = page.locator("thead button", { hasText: /^Fit: Quick Wide/ });
+    const header = page.locator('[role="columnheader"] button', { hasText: /^Fit: Quick Wide/ });
     await header.click();
     await header.click();
     assert.equal(await header.textContent(), "Fit: Quick Wide ▼");
     const fits = await page
       .getByRole("region", { name: "player list" })
-      .getByRole("button", { name: /^Open dossier for / })
+      .getByRole("row", { name: /^Open dossier for / })
       .evaluateAll((rows) =>
         rows.slice(0, 10).map((row) => Number(/(\d+\.\d)%/.exec(row.textContent ?? "")?.[1])),
       );
@@ -183,7 +183,7 @@ describe("user roles in Chromium", () => {
     await page.getByRole("searchbox", { name: "search" }).fill(playerName);
     await page
       .getByRole("region", { name: "player list" })
-      .getByRole("button", { name: `Open dossier for ${playerName}` })
+      .getByRole("row", { name: `Open dossier for ${playerName}` })
       .first()
       .click();
     const [download] = await Promise.all([

@@ -16,11 +16,11 @@ try {
   const page = browser.pages()[0] ?? (await browser.newPage());
   await page.setViewportSize({ width: 1280, height: 800 });
   await page.goto(`${served.url}&dev=1`);
-  const list = page.getByRole("region", { name: "player list" });
+  const list = page.getByRole("table", { name: "player list" });
   await list.waitFor({ timeout: 90_000 });
 
   await list
-    .getByRole("button", { name: /^Open dossier for / })
+    .getByRole("row", { name: /^Open dossier for / })
     .nth(3)
     .click();
   const ipRoles = page.getByRole("region", { name: "IP Roles" });

@@ -3,8 +3,8 @@
 // explains one score and builds a Best XI from a filtered list.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import type { BrowserContext, Page } from "playwright-core";
-import { launchBrowser, makeImage, readWithCli, serve, type Served } from "./harness";
+import type { Page } from "playwright-core";
+import { makeImage, openPlayerList, readWithCli, type OpenList } from "./harness";
 
 interface Record {
   name: string;
@@ -13,25 +13,17 @@ interface Record {
 
 describe("profile, scout board and Best XI in Chromium", () => {
   let records: Record[];
-  let server: Served;
-  let browser: BrowserContext;
+  let opened: OpenList | undefined;
   let page: Page;
 
   before(async () => {
     const image = makeImage(2000, 7);
     records = (readWithCli(image) as { players: Record[] }).players;
-    server = await serve(["--image", image]);
-    browser = await launchBrowser();
-    page = browser.pages()[0] ?? (await browser.newPage());
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(server.url);
-    await page.getByRole("region", { name: "player list" }).waitFor({ timeout: 60_000 });
+    opened = await openPlayerList(["--image", image]);
+    page = opened.page;
   });
 
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  after(async () => await opened?.close());
 
   const mode = (name: string) =>
     page.getByRole("group", { name: "Mode" }).getByRole("button", { name, exact: true }).click();
@@ -42,8 +34,8 @@ describe("profile, scout board and Best XI in Chromium", () => {
 
   it("opens a player from the table and re-weights his attributes by the chosen IP role", async () => {
     const row = page
-      .getByRole("region", { name: "player list" })
-      .getByRole("button", { name: /^Open dossier for / })
+      .getByRole("table", { name: "player list" })
+      .getByRole("row", { name: /^Open dossier for / })
       .first();
     const name = (await row.getAttribute("aria-label"))!.replace("Open dossier for ", "");
     await row.click();

@@ -1,9 +1,12 @@
 // Per-attribute bounds on the 1 to 20 scale: chips for the bounded ones, a name search and a
-// list of "≥" and "≤" inputs.
-import { useState } from "react";
+// list of "≥" and "≤" inputs. The keyboard reaches the list through its search: until a name is
+// typed the 94 inputs are out of the Tab order; then the matching ones are in it, and Enter in the
+// search goes to the first.
+import { useRef, useState } from "react";
 import type { FilterState } from "../data/filters.ts";
 import { visibleAttributeNames, type VisibleAttributeName } from "../data/player.ts";
-import styles from "./FilterPanel.module.css";
+import styles from "./AttributeFilters.module.css";
+import { EnterField } from "./EnterField.tsx";
 import { boundFromInput, removeAttributeBound, setAttributeBound } from "./filterEdits.ts";
 
 export interface AttributeFiltersProps {
@@ -23,12 +26,14 @@ const sideSign = { min: "≥", max: "≤" } as const;
 interface BoundInputProps extends AttributeFiltersProps {
   name: VisibleAttributeName;
   side: "min" | "max";
+  tabbable: boolean;
 }
 
-function BoundInput({ name, side, filters, onChange }: BoundInputProps) {
+function BoundInput({ name, side, filters, onChange, tabbable }: BoundInputProps) {
   return (
     <input
       className={styles.number}
+      tabIndex={tabbable ? undefined : -1}
       type="number"
       aria-label={`${name} ${sideSign[side]}`}
       title={sideSign[side]}
@@ -48,6 +53,7 @@ export function AttributeFilters({ filters, onChange }: AttributeFiltersProps) {
   const needle = search.toLowerCase();
   const listed = visibleAttributeNames.filter((name) => name.toLowerCase().includes(needle));
   const bounded = boundedNames(filters);
+  const list = useRef<HTMLDivElement>(null);
 
   return (
     <>
@@ -73,15 +79,13 @@ export function AttributeFilters({ filters, onChange }: AttributeFiltersProps) {
           })}
         </div>
       )}
-      <input
-        className={styles.text}
-        type="text"
-        aria-label="Filter attributes"
-        placeholder="Filter attributes…"
+      <EnterField
+        label="Filter attributes"
         value={search}
-        onChange={(event) => setSearch(event.target.value)}
+        onChange={setSearch}
+        onEnter={() => list.current?.querySelector("input")?.focus()}
       />
-      <div className={styles.attributeList}>
+      <div ref={list} className={styles.attributeList}>
         {listed.map((name) => {
           const range = filters.attributes[name];
           const hasBound =
@@ -91,8 +95,16 @@ export function AttributeFilters({ filters, onChange }: AttributeFiltersProps) {
               <span className={styles.attributeName} title={name}>
                 {name}
               </span>
-              <BoundInput name={name} side="min" filters={filters} onChange={onChange} />
-              <BoundInput name={name} side="max" filters={filters} onChange={onChange} />
+              {(["min", "max"] as const).map((side) => (
+                <BoundInput
+                  key={side}
+                  name={name}
+                  side={side}
+                  filters={filters}
+                  onChange={onChange}
+                  tabbable={needle !== ""}
+                />
+              ))}
             </div>
           );
         })}

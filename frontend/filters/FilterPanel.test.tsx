@@ -29,17 +29,23 @@ describe("filter panel", () => {
     render(<Panel />);
     expect(screen.getByText("18 of 18")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Clear all filters" })).toBeNull();
-    fireEvent.click(chip("GK"));
-    expect(chip("GK").textContent).toBe("+GK");
-    expect(appStore.getState().filters.positions.GK).toBe("include");
+    // Each chip shows how many players it matches; its name stays the code and the hint.
     const keepers = appStore
       .getState()
-      .source.players.filter((p) => (p.positionFamiliarity.GK ?? 0) >= 10);
-    expect(screen.getByText(`${keepers.length} of 18`)).toBeTruthy();
+      .source.players.filter((p) => (p.positionFamiliarity.GK ?? 0) >= 10).length;
+    expect(chip("GK").textContent).toBe(`GK · ${keepers}`);
+    const centralMids = appStore
+      .getState()
+      .source.players.filter((p) => (p.positionFamiliarity.MC ?? 0) >= 10).length;
+    expect(chip("MC").textContent).toBe(`MC · ${centralMids}`);
+    fireEvent.click(chip("GK"));
+    expect(chip("GK").textContent).toBe(`+GK · ${keepers}`);
+    expect(appStore.getState().filters.positions.GK).toBe("include");
+    expect(screen.getByText(`${keepers} of 18`)).toBeTruthy();
     fireEvent.keyDown(chip("GK"), { key: "Enter" });
-    expect(chip("GK").textContent).toBe("−GK");
+    expect(chip("GK").textContent).toBe(`−GK · ${keepers}`);
     fireEvent.keyDown(chip("GK"), { key: " " });
-    expect(chip("GK").textContent).toBe("GK");
+    expect(chip("GK").textContent).toBe(`GK · ${keepers}`);
     expect(activeFilterCount(appStore.getState().filters)).toBe(0);
     fireEvent.click(chip("DC"));
     fireEvent.click(screen.getByRole("button", { name: "Clear all filters" }));
@@ -136,7 +142,27 @@ describe("filter panel", () => {
     expect(expand.getAttribute("title")).toBe("Expand filters");
     fireEvent.click(expand);
     expect(appStore.getState().filters).toBe(before);
-    expect(chip("DC").textContent).toBe("+DC");
+    expect(chip("DC").textContent).toMatch(/^\+DC · \d+$/);
+  });
+
+  it("says in Scout mode that a CA or PA bound, set or in a preset, applies only in Full and Moneyball", () => {
+    act(() => appStore.getState().setMode("full"));
+    render(<Panel />);
+    const note = "Applies in Full and Moneyball";
+    fireEvent.change(screen.getByLabelText("PA minimum"), { target: { value: "150" } });
+    fireEvent.change(screen.getByLabelText("Preset name"), { target: { value: "Wonderkids" } });
+    fireEvent.keyDown(screen.getByLabelText("Preset name"), { key: "Enter" });
+    expect(screen.queryByText(note)).toBeNull();
+
+    act(() => appStore.getState().setMode("scout"));
+    const abilities = screen.getByRole("region", { name: "Ability filters" });
+    expect(within(abilities).getByText(note)).toBeTruthy();
+    const preset = screen.getByRole("button", { name: "Apply preset: Wonderkids" });
+    expect(within(preset).getByText(note)).toBeTruthy();
+
+    fireEvent.change(within(abilities).getByLabelText("PA minimum"), { target: { value: "" } });
+    expect(screen.queryByRole("region", { name: "Ability filters" })).toBeNull();
+    expect(within(preset).getByText(note)).toBeTruthy();
   });
 
   it("keeps the pending filters disabled", () => {

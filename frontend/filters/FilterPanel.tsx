@@ -1,6 +1,15 @@
 // The column of filters left of the player table. Every edit builds a whole new filter state
 // and hands it to the store; the table and the counter follow at once.
-import { activeFilterCount, defaultFilters, type FilterState } from "../data/filters.ts";
+import { useMemo } from "react";
+import {
+  abilityBoundNote,
+  abilitiesShown,
+  activeFilterCount,
+  boundsAbilities,
+  defaultFilters,
+  type FilterState,
+} from "../data/filters.ts";
+import { positionCounts } from "../data/listIndex.ts";
 import type { PositionCode } from "../data/player.ts";
 import { visiblePlayers } from "../state/store.ts";
 import { AttributeFilters } from "./AttributeFilters.tsx";
@@ -126,6 +135,10 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
   const setFilters = useAppStore((state) => state.setFilters);
   const mode = useAppStore((state) => state.mode);
   const shortlisted = useAppStore((state) => state.shortlist.length);
+  const players = useAppStore((state) => state.source.players);
+  const counts = useMemo(() => positionCounts(players), [players]);
+  // Scout mode leaves CA and PA out: their section shows only to say so about bounds set.
+  const abilitySection = abilitiesShown(mode) || boundsAbilities(filters);
   const active = activeFilterCount(filters, mode);
   const edit = (next: FilterState) => setFilters(next);
 
@@ -205,6 +218,7 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
                   state={filters.positions[code] ?? "off"}
                   title={`${code}: ${cycleHint}`}
                   ariaLabel={`${code}: ${cycleHint}`}
+                  count={counts[code]}
                   onCycle={() => edit(cyclePosition(filters, code))}
                 />
               ))}
@@ -242,9 +256,10 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
         </section>
       ))}
 
-      {mode !== "scout" && (
+      {abilitySection && (
         <section className={styles.section} aria-label="Ability filters">
           <h3 className={styles.sectionTitle}>Ability (1–200)</h3>
+          {!abilitiesShown(mode) && <p className={styles.modeNote}>{abilityBoundNote}</p>}
           {(["ca", "pa"] as const).map((key) => (
             <div key={key} className={styles.abilityRow}>
               <span className={styles.abilityLabel}>{rangeFields[key].label}</span>

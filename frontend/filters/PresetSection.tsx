@@ -1,7 +1,9 @@
 // Named presets: save the current filters under a name, apply or delete a saved one.
 import { useLayoutEffect, useState } from "react";
+import { abilitiesShown, abilityBoundNote, boundsAbilities } from "../data/filters.ts";
 import { useAppStore } from "../state/useAppStore.ts";
-import styles from "./FilterPanel.module.css";
+import styles from "./PresetSection.module.css";
+import { EnterField } from "./EnterField.tsx";
 
 export function PresetSection() {
   const [name, setName] = useState("");
@@ -10,6 +12,7 @@ export function PresetSection() {
   const savePreset = useAppStore((s) => s.savePreset);
   const apply = useAppStore((s) => s.applyPreset);
   const remove = useAppStore((s) => s.deletePreset);
+  const mode = useAppStore((s) => s.mode);
   const trimmed = name.trim();
   // The section shows the presets as storage holds them when it opens.
   useLayoutEffect(reloadPresets, [reloadPresets]);
@@ -23,20 +26,7 @@ export function PresetSection() {
   return (
     <>
       <div className={styles.presetForm}>
-        <input
-          className={styles.text}
-          type="text"
-          aria-label="Preset name"
-          placeholder="Preset name…"
-          value={name}
-          onChange={(event) => setName(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === "Enter") {
-              event.preventDefault();
-              save();
-            }
-          }}
-        />
+        <EnterField label="Preset name" value={name} onChange={setName} onEnter={save} />
         <button
           type="button"
           className={styles.textButton}
@@ -60,6 +50,9 @@ export function PresetSection() {
                 onClick={() => apply(preset.name)}
               >
                 {preset.name}
+                {!abilitiesShown(mode) && boundsAbilities(preset.filters) && (
+                  <span className={styles.modeNote}>{abilityBoundNote}</span>
+                )}
               </button>
               <button
                 type="button"

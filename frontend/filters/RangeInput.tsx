@@ -1,6 +1,6 @@
 // A "min – max" pair of number inputs for one range filter.
 import type { Range } from "../data/filters.ts";
-import styles from "./FilterPanel.module.css";
+import styles from "./RangeInput.module.css";
 import { boundFromInput } from "./filterEdits.ts";
 
 export interface RangeField {

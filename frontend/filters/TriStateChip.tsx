@@ -1,7 +1,7 @@
 // A chip that cycles off → include → exclude → off on click, Enter or Space.
 import type { KeyboardEvent } from "react";
 import type { TriState } from "../data/filters.ts";
-import styles from "./FilterPanel.module.css";
+import styles from "./TriStateChip.module.css";
 import { triStatePrefix } from "./filterEdits.ts";
 
 export interface TriStateChipProps {
@@ -10,6 +10,8 @@ export interface TriStateChipProps {
   title: string;
   // Defaults to the chip's own text.
   ariaLabel?: string;
+  // How many players the chip would match, shown after the label (not part of its name).
+  count?: number;
   onCycle: () => void;
 }
 
@@ -19,7 +21,8 @@ const stateClass: Record<TriState, string | undefined> = {
   exclude: styles.exclude,
 };
 
-export function TriStateChip({ label, state, title, ariaLabel, onCycle }: TriStateChipProps) {
+export function TriStateChip(props: TriStateChipProps) {
+  const { label, state, title, ariaLabel, count, onCycle } = props;
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== "Enter" && event.key !== " ") return;
     // Without this the button would also click and cycle twice.
@@ -38,6 +41,7 @@ export function TriStateChip({ label, state, title, ariaLabel, onCycle }: TriSta
     >
       {triStatePrefix(state)}
       {label}
+      {count !== undefined && <span className={styles.count}> · {count}</span>}
     </button>
   );
 }

@@ -1,6 +1,6 @@
 // The player view: one player at a time, why he fits his roles and which attributes each chosen
 // role leans on. The only thing it changes in the store is the selected player.
-import { useId, useMemo, useState } from "react";
+import { useEffect, useId, useMemo, useState } from "react";
 import { noRoleChoice, selectedRoleId, type RoleChoice } from "../analytics/roleChoice.ts";
 import type { SlotCode } from "../analytics/catalog.ts";
 import { roleFitsByPhase, type RoleFit } from "../analytics/roleFit.ts";
@@ -64,6 +64,8 @@ export function PlayerProfile() {
   const [editing, setEditing] = useState<string | null | undefined>(undefined);
   const userRoles = useAppStore((s) => s.userRoles);
   const headingId = useId();
+  // Opened from a list, the profile takes the focus on its heading, so the keyboard starts here.
+  useEffect(() => document.getElementById(headingId)?.focus(), [headingId]);
 
   const shownIndex = shownPlayerIndex(players, selectedUid);
   const player: Player | undefined = players[shownIndex];

@@ -17,7 +17,7 @@ export function ProfileHeading({ player, mode, headingId, children }: ProfileHea
   return (
     <header className={styles.heading}>
       <div className={styles.titleLine}>
-        <h2 id={headingId} className={styles.name}>
+        <h2 id={headingId} className={styles.name} tabIndex={-1}>
           {player.name}
         </h2>
         {children}

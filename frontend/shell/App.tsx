@@ -14,6 +14,7 @@ import styles from "./Shell.module.css";
 import { StartupScreen } from "./StartupScreen.tsx";
 import { UpdatePopup, useUpdateState } from "./UpdatePopup.tsx";
 import { useSearchShortcut } from "./useSearchShortcut.ts";
+import { useZoneKeys } from "./keyboardZones.tsx";
 import { useUpdateChecker } from "../update/useUpdateChecker.ts";
 import { useWindowTitle } from "./useWindowTitle.ts";
 
@@ -45,6 +46,7 @@ export function App({ devMode }: AppProps) {
 
   useSearchShortcut(searchRef);
   useWindowTitle();
+  useZoneKeys(searchRef);
 
   const closeAbout = useCallback(() => {
     setAboutOpen(false);

@@ -7,6 +7,7 @@ import { outcomeCaption } from "../export/exportAction.ts";
 import { useExport } from "../export/useExport.ts";
 import { CsvExportButton } from "../export/CsvExportButton.tsx";
 import styles from "./Header.module.css";
+import { SkipLinks } from "./keyboardZones.tsx";
 import { useAppStore } from "../state/useAppStore.ts";
 
 const modes: readonly Mode[] = ["scout", "full", "moneyball"];
@@ -147,6 +148,7 @@ export function Header({ devMode, onAbout, logoRef, searchRef }: HeaderProps) {
         <img className={styles.logo} src={logoHeader} alt="Quorvane" width={107} height={28} />
       </button>
       <SearchBox inputRef={searchRef} />
+      <SkipLinks />
       <ModeSwitch />
       <ExportButtons />
       <ConnectionBadge />

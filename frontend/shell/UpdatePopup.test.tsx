@@ -19,6 +19,23 @@ function Harness({ checker }: { checker: UpdateChecker }) {
   );
 }
 
+// An updater that offers v0.0.2, installing it as `install` does.
+function offering(
+  install: (onEvent: (event: DownloadEvent) => void) => Promise<void>,
+  relaunch: () => Promise<void> = async () => {},
+): Updater {
+  return {
+    check: () =>
+      Promise.resolve({
+        available: true,
+        version: "0.0.2",
+        body: null,
+        downloadAndInstall: install,
+      }),
+    relaunch,
+  };
+}
+
 describe("update pop-up", () => {
   it.each<[UpdateState, string | null]>([
     [{ kind: "idle" }, null],
@@ -70,20 +87,14 @@ describe("update pop-up", () => {
     let emit: (e: DownloadEvent) => void = () => {};
     let finish: () => void = () => {};
     const relaunch = vi.fn(async () => {});
-    const updater: Updater = {
-      check: () =>
-        Promise.resolve({
-          available: true,
-          version: "0.0.2",
-          body: null,
-          downloadAndInstall: (onEvent) =>
-            new Promise<void>((resolve) => {
-              emit = onEvent;
-              finish = resolve;
-            }),
+    const updater = offering(
+      (onEvent) =>
+        new Promise<void>((resolve) => {
+          emit = onEvent;
+          finish = resolve;
         }),
       relaunch,
-    };
+    );
     const checker = createUpdateChecker(updater);
     render(<Harness checker={checker} />);
     await act(() => checker.checkNow());
@@ -102,16 +113,7 @@ describe("update pop-up", () => {
   });
 
   it.each(["Later", "Dismiss update"])("closes the offer with %s", async (name) => {
-    const updater: Updater = {
-      check: () =>
-        Promise.resolve({
-          available: true,
-          version: "0.0.2",
-          body: null,
-          downloadAndInstall: async () => {},
-        }),
-      relaunch: async () => {},
-    };
+    const updater = offering(async () => {});
     const checker = createUpdateChecker(updater);
     render(<Harness checker={checker} />);
     await act(() => checker.checkNow());

@@ -23,7 +23,14 @@ import { deletePreset, loadPresets, savePreset, type FilterPreset } from "../dat
 import { SampleReader } from "../data/sample.ts";
 import { sortPlayers } from "../data/sort.ts";
 import { loadShortlist, saveShortlist } from "../data/shortlist.ts";
-import { loadColumnChoice, saveColumnChoice, type ExtraColumnKey } from "../data/columns.ts";
+import {
+  loadColumnChoice,
+  loadHiddenColumns,
+  saveColumnChoice,
+  saveHiddenColumns,
+  type ExtraColumnKey,
+  type HideableColumnKey,
+} from "../data/columns.ts";
 import { browserStorage, toggledEntry, type StorageLookup } from "../data/userData.ts";
 import { getBridge, type QuorvaneBridge, type Unlisten } from "../transport/bridge.ts";
 import { initialSort, nextSort, type TableSort } from "../data/tableSort.ts";
@@ -80,6 +87,8 @@ export interface AppStore {
   shortlist: number[];
   // Columns added to the table's nine, in the order chosen; kept across restarts.
   tableColumns: ExtraColumnKey[];
+  // Default columns taken off the table; kept across restarts.
+  hiddenColumns: HideableColumnKey[];
   // Players ticked for comparison (at most four) and whether the comparison is open.
   compareUids: number[];
   compareOpen: boolean;
@@ -110,6 +119,7 @@ export interface AppStore {
   dismissReadNotice: () => void;
   toggleShortlist: (uid: number) => void;
   setTableColumns: (keys: ExtraColumnKey[]) => void;
+  setHiddenColumns: (keys: HideableColumnKey[]) => void;
   toggleCompare: (uid: number) => void;
   setCompare: (uids: number[]) => void;
   // Opens the comparison of the given players, or of the ticked ones when none are given.
@@ -311,6 +321,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
       readNotice: null,
       shortlist: loadShortlist(storage),
       tableColumns: loadColumnChoice(storage),
+      hiddenColumns: loadHiddenColumns(storage),
       compareUids: [],
       compareOpen: false,
       presets: [],
@@ -342,6 +353,10 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
       setTableColumns: (keys) => {
         saveColumnChoice(keys, storage);
         set({ tableColumns: [...keys] });
+      },
+      setHiddenColumns: (keys) => {
+        saveHiddenColumns(keys, storage);
+        set({ hiddenColumns: [...keys] });
       },
       toggleCompare: (uid) => {
         const ticked = get().compareUids;
@@ -456,16 +471,19 @@ export function createVisiblePlayers(): (inputs: VisibleInputs) => Player[] {
 type ColumnInputs = {
   source: SourceRecord;
   tableColumns: ExtraColumnKey[];
+  hiddenColumns: HideableColumnKey[];
   mode: Mode;
   fits: RoleFitProvider;
 };
 
-function computeColumns({ source, tableColumns: chosen, mode, fits }: ColumnInputs): ColumnDef[] {
-  return tableColumns(playerColumns(source.currency), chosen, {
-    mode,
-    knowledge: knowledgeLookup(source.reader),
-    roleFits: fits,
-  });
+function computeColumns(inputs: ColumnInputs): ColumnDef[] {
+  const { source, tableColumns: chosen, hiddenColumns, mode, fits } = inputs;
+  return tableColumns(
+    playerColumns(source.currency),
+    chosen,
+    { mode, knowledge: knowledgeLookup(source.reader), roleFits: fits },
+    hiddenColumns,
+  );
 }
 
 function computeSorted(inputs: { players: Player[]; columns: ColumnDef[]; sort: TableSort }) {
@@ -505,6 +523,7 @@ function createDerived(): Derived {
       columns({
         source: state.source,
         tableColumns: state.tableColumns,
+        hiddenColumns: state.hiddenColumns,
         mode: state.mode,
         fits: derived.roleFits(state),
       }),

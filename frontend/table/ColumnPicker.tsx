@@ -1,14 +1,16 @@
-// The table header's column picker: tick columns to add them after the nine defaults, untick to
-// take them away, or restore the defaults in one go. The list follows the mode: abilities and
-// hidden attributes only where they are shown.
+// The table header's column picker: untick a default to hide it, tick columns to add them after
+// the defaults, or restore the nine defaults in one go. The list follows the mode: abilities and
+// hidden attributes only where they are shown. Escape closes it and gives focus back to its button.
 import { useEffect, useId, useRef, useState } from "react";
 import {
   availableExtraColumns,
   extraColumnLabel,
+  isHideableColumnKey,
   roleColumnKey,
   roleColumnLabel,
   type ExtraColumnKey,
 } from "../data/columns.ts";
+import { playerColumns } from "../data/playerColumns.ts";
 import {
   goalkeepingAttributes,
   mentalAttributes,
@@ -31,10 +33,39 @@ const groups: { title: string; keys: readonly ExtraColumnKey[] }[] = [
   { title: "Hidden", keys: hiddenAttributeNames },
 ];
 
+// The defaults by their labels (which do not depend on the currency).
+const defaults = playerColumns("");
+
+function DefaultColumns() {
+  const hidden = useAppStore((s) => s.hiddenColumns);
+  const setHidden = useAppStore((s) => s.setHiddenColumns);
+  return (
+    <fieldset className={styles.group}>
+      <legend>Shown</legend>
+      {defaults.map(({ key, label }) => (
+        <label key={key} className={styles.option}>
+          {isHideableColumnKey(key) ? (
+            <input
+              type="checkbox"
+              checked={!hidden.includes(key)}
+              onChange={() => setHidden(toggledEntry(hidden, key))}
+            />
+          ) : (
+            <input type="checkbox" checked disabled title="Name always shows" />
+          )}
+          {label}
+        </label>
+      ))}
+    </fieldset>
+  );
+}
+
 export function ColumnPicker() {
   const mode = useAppStore((s) => s.mode);
   const chosen = useAppStore((s) => s.tableColumns);
   const setColumns = useAppStore((s) => s.setTableColumns);
+  const hidden = useAppStore((s) => s.hiddenColumns);
+  const setHidden = useAppStore((s) => s.setHiddenColumns);
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
@@ -52,19 +83,26 @@ export function ColumnPicker() {
 
   useEffect(() => {
     if (!open) return;
-    panel.current?.querySelector<HTMLElement>("button, input")?.focus();
+    panel.current?.querySelector<HTMLElement>("button:enabled, input:enabled")?.focus();
     const outside = (event: PointerEvent) => {
       const target = event.target as Node;
       if (!panel.current?.contains(target) && !button.current?.contains(target)) setOpen(false);
     };
+    // Escape wherever the focus is while the panel is open (a click inside may have left it on
+    // the page).
+    const escape = (event: globalThis.KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.stopPropagation();
+      setOpen(false);
+      button.current?.focus();
+    };
     document.addEventListener("pointerdown", outside);
-    return () => document.removeEventListener("pointerdown", outside);
+    document.addEventListener("keydown", escape);
+    return () => {
+      document.removeEventListener("pointerdown", outside);
+      document.removeEventListener("keydown", escape);
+    };
   }, [open]);
-
-  const close = () => {
-    setOpen(false);
-    button.current?.focus();
-  };
 
   return (
     <div className={styles.picker}>
@@ -86,25 +124,23 @@ export function ColumnPicker() {
           className={styles.panel}
           role="group"
           aria-label="Table columns"
-          onKeyDown={(event) => {
-            if (event.key === "Escape") {
-              event.stopPropagation();
-              close();
-            }
-          }}
         >
           <div className={styles.panelHead}>
-            <span>Add columns</span>
+            <span>Columns</span>
             <button
               type="button"
               className={styles.restore}
-              disabled={chosen.length === 0}
-              onClick={() => setColumns([])}
+              disabled={chosen.length === 0 && hidden.length === 0}
+              onClick={() => {
+                setColumns([]);
+                setHidden([]);
+              }}
             >
               Restore defaults
             </button>
           </div>
           <div className={styles.groups}>
+            <DefaultColumns />
             {shown.map((group) => (
               <fieldset key={group.title} className={styles.group}>
                 <legend>{group.title}</legend>

@@ -15,17 +15,14 @@ afterEach(() => {
 
 function rowNames(): string[] {
   return screen
-    .getAllByRole("button", { name: /^Open dossier for / })
+    .getAllByRole("row", { name: /^Open dossier for / })
     .map((row) => row.getAttribute("aria-label")!.slice("Open dossier for ".length));
 }
 
-// The header row is hidden from assistive technology, so its buttons are found by text.
+// A header's sort button by what it shows, its mark included.
 function header(text: string): HTMLElement {
   return screen.getByText(
     (_, element) => element?.tagName === "BUTTON" && element.textContent === text,
-    {
-      ignore: false,
-    },
   );
 }
 
@@ -53,7 +50,7 @@ describe("player table", () => {
   ])("opens the player's dossier on %s", (_, press) => {
     render(<PlayerTable />);
     const player = sample[3]!;
-    press(screen.getByRole("button", { name: `Open dossier for ${player.name}` }));
+    press(screen.getByRole("row", { name: `Open dossier for ${player.name}` }));
     expect(appStore.getState().selectedUid).toBe(player.uid);
     expect(appStore.getState().view).toBe("player");
   });

@@ -1,6 +1,6 @@
 // The player list: every visible player sorted by the chosen column, drawn a screenful at a
 // time so that tens of thousands of rows scroll smoothly, next to the filter panel.
-import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useState } from "react";
 import type { Player } from "../data/player.ts";
 import { shownColumns, sortedPlayers, visiblePlayers } from "../state/store.ts";
 import { BestXiPanel } from "./BestXiPanel.tsx";
@@ -10,21 +10,8 @@ import { bandColour } from "../data/display.ts";
 import type { ColumnKey } from "../data/playerColumns.ts";
 import { RowTools, TableTools } from "./TableTools.tsx";
 import styles from "./PlayerTable.module.css";
-import { headerText, type TableSort } from "../data/tableSort.ts";
 import { useAppStore } from "../state/useAppStore.ts";
-import { rowHeight, useVirtualRows } from "../common/useVirtualRows.ts";
-
-const columnWidths: Record<ColumnKey, string | undefined> = {
-  name: undefined,
-  age: "44px",
-  positions: "108px",
-  foot: "48px",
-  value: "72px",
-  wage: "76px",
-  contract: "92px",
-  best: "124px",
-  status: "76px",
-};
+import { GridRow, stuckCell, VirtualGrid, type GridLayout } from "../common/VirtualGrid.tsx";
 
 // Added columns draw their values in the value band's colour.
 function bandStyle(column: ColumnDef, player: Player) {
@@ -39,12 +26,25 @@ export function averageAge(players: readonly Player[]): string {
   return (Math.round((sum / players.length) * 10) / 10).toFixed(1);
 }
 
+// Fixed widths of the defaults; Name takes what is left, never less than nameWidth.
+const columnWidths: Record<Exclude<ColumnKey, "name">, number> = {
+  age: 44,
+  positions: 108,
+  foot: 48,
+  value: 72,
+  wage: 76,
+  contract: 92,
+  best: 124,
+  status: 76,
+};
+const nameWidth = 180;
+
 // A column whose every visible cell is empty or "—" (Wage, Contract and Status of a live read) gives
 // its room to the names: only its header needs showing.
-const blankWidths: Partial<Record<ColumnKey, string>> = {
-  wage: "58px",
-  contract: "80px",
-  status: "64px",
+const blankWidths: Partial<Record<ColumnKey, number>> = {
+  wage: 58,
+  contract: 80,
+  status: 64,
 };
 
 const blankCell = (text: string) => text === "—" || text === "";
@@ -61,37 +61,45 @@ function blankColumns(columns: readonly ColumnDef[], players: readonly Player[])
   return blank;
 }
 
-// Added columns hold numbers up to four digits; the two tool columns a tick and a star.
-const addedWidth = 72;
+// Added columns hold numbers up to five digits under a short header; the two tool columns a tick
+// and a star.
+const addedWidth = 60;
 const toolWidth = 30;
 
-function widthOf(column: ColumnDef, blank: ReadonlySet<string>): string | undefined {
-  if (blank.has(column.key)) return blankWidths[column.key as ColumnKey];
-  return column.key in columnWidths ? columnWidths[column.key as ColumnKey] : `${addedWidth}px`;
+function widthOf(column: ColumnDef, blank: ReadonlySet<string>): number {
+  const key = column.key as Exclude<ColumnKey, "name">;
+  if (blank.has(key)) return blankWidths[key]!;
+  return columnWidths[key] ?? addedWidth;
 }
 
-// Past the nine defaults the table grows wider than the card and scrolls sideways.
-function tableWidth(columns: readonly ColumnDef[]): string | undefined {
-  const added = columns.filter((column) => !(column.key in columnWidths)).length;
-  return added === 0 ? undefined : `${860 + added * addedWidth}px`;
-}
-
-function ColumnWidths({
-  columns,
-  blank,
-}: {
-  columns: readonly ColumnDef[];
-  blank: ReadonlySet<string>;
-}) {
-  return (
-    <colgroup>
-      <col style={{ width: toolWidth }} />
-      <col style={{ width: toolWidth }} />
-      {columns.map((column) => (
-        <col key={column.key} style={{ width: widthOf(column, blank) }} />
-      ))}
-    </colgroup>
+// Name after the two tool columns, as wide as the room allows; past the room the list scrolls
+// sideways while the tools and Name stay at the left edge.
+function gridLayout(columns: readonly ColumnDef[], blank: ReadonlySet<string>): GridLayout {
+  const widths = columns.map((column) =>
+    column.key === "name" ? `minmax(${nameWidth}px, 1fr)` : `${widthOf(column, blank)}px`,
   );
+  const fixed = columns.reduce(
+    (sum, column) => sum + (column.key === "name" ? nameWidth : widthOf(column, blank)),
+    0,
+  );
+  return {
+    columns: [`${toolWidth}px`, `${toolWidth}px`, ...widths].join(" "),
+    minWidth: 2 * toolWidth + fixed,
+    stuck: stuckLefts,
+  };
+}
+
+const stuckLefts = [0, toolWidth, 2 * toolWidth];
+const toolCells = [stuckCell(0), stuckCell(toolWidth)];
+const nameCell = stuckCell(2 * toolWidth);
+
+function cellClass(column: ColumnDef, blank: ReadonlySet<string>): string {
+  return [
+    column.numeric ? styles.numeric : "",
+    column.key === "name" ? styles.name : "",
+    column.key === "foot" || column.key === "status" ? styles.muted : "",
+    blank.has(column.key) ? styles.blank : "",
+  ].join(" ");
 }
 
 function Summary({ onBestXi }: { onBestXi: () => void }) {
@@ -106,49 +114,6 @@ function Summary({ onBestXi }: { onBestXi: () => void }) {
       </button>
       <TableTools />
     </div>
-  );
-}
-
-interface HeaderRowProps {
-  columns: readonly ColumnDef[];
-  blank: ReadonlySet<string>;
-  sort: TableSort;
-  onSort: (key: string) => void;
-}
-
-function HeaderRow({ columns, blank, sort, onSort }: HeaderRowProps) {
-  return (
-    <table className={styles.headTable} style={{ width: tableWidth(columns) }} aria-hidden="true">
-      <ColumnWidths columns={columns} blank={blank} />
-      <thead className={styles.head}>
-        <tr>
-          <th />
-          <th />
-          {columns.map((column) => (
-            <th
-              key={column.key}
-              className={[
-                column.numeric ? styles.numeric : "",
-                blank.has(column.key) ? styles.blank : "",
-              ].join(" ")}
-              title={column.label}
-            >
-              {column.sortable ? (
-                <button
-                  type="button"
-                  className={`${styles.sortButton} ${column.key === sort.key ? styles.sorted : ""}`}
-                  onClick={() => onSort(column.key)}
-                >
-                  {headerText(column.label, column.key, sort)}
-                </button>
-              ) : (
-                column.label
-              )}
-            </th>
-          ))}
-        </tr>
-      </thead>
-    </table>
   );
 }
 
@@ -168,24 +133,22 @@ export function PlayerTable() {
   // Each showing of the table starts from its own default order.
   useEffect(() => resetTableSort, [resetTableSort]);
 
-  const {
-    viewport: list,
-    onScroll,
-    start,
-    end,
-    totalHeight,
-  } = useVirtualRows<HTMLDivElement>(sorted.length);
-  const rows = sorted.slice(start, end);
+  const gridColumns = useMemo(
+    () =>
+      columns.map((column) => ({
+        key: column.key,
+        label: column.label,
+        short: column.short,
+        sortable: column.sortable,
+        className: cellClass(column, blank),
+      })),
+    [columns, blank],
+  );
+  const layout = useMemo(() => gridLayout(columns, blank), [columns, blank]);
 
-  const open = (player: Player) => {
-    select(player.uid);
+  const open = (uid: number) => {
+    select(uid);
     setView("player");
-  };
-  const onRowKey = (event: KeyboardEvent, player: Player) => {
-    if (event.key === "Enter" || event.key === " ") {
-      event.preventDefault();
-      open(player);
-    }
   };
 
   return (
@@ -193,63 +156,49 @@ export function PlayerTable() {
       <FilterPanel collapsed={collapsed} onToggleCollapsed={() => setCollapsed((c) => !c)} />
       <section className={styles.card} aria-label="Players">
         <Summary onBestXi={() => setBestXiOpen(true)} />
-        <div className={styles.sideways}>
-          <div className={styles.wide} style={{ width: tableWidth(columns) }}>
-            <HeaderRow columns={columns} blank={blank} sort={sort} onSort={sortTable} />
-            <div
-              ref={list}
-              className={styles.list}
-              role="region"
-              aria-label="player list"
-              onScroll={onScroll}
+        <VirtualGrid
+          label="player list"
+          className={styles.grid}
+          rows={sorted}
+          columns={gridColumns}
+          sort={sort}
+          onSort={sortTable}
+          leading={["", ""]}
+          layout={layout}
+          row={(player, index) => (
+            <GridRow
+              key={player.uid}
+              index={index}
+              uid={player.uid}
+              onOpen={open}
+              label={`Open dossier for ${player.name}`}
             >
-              <div className={styles.spacer} style={{ height: totalHeight }}>
-                <table
-                  className={styles.rows}
-                  style={{ top: start * rowHeight, width: tableWidth(columns) }}
+              <RowTools player={player} cells={toolCells} />
+              {columns.map((column) => (
+                <span
+                  key={column.key}
+                  role="cell"
+                  className={
+                    column.key === "name"
+                      ? `${cellClass(column, blank)} ${nameCell.className}`
+                      : cellClass(column, blank)
+                  }
+                  style={column.key === "name" ? nameCell.style : bandStyle(column, player)}
+                  // Names and positions cut short show whole on hover.
+                  title={
+                    column.key === "name" || column.key === "positions"
+                      ? column.cell(player)
+                      : undefined
+                  }
                 >
-                  <ColumnWidths columns={columns} blank={blank} />
-                  <tbody>
-                    {rows.map((player) => (
-                      <tr
-                        key={player.uid}
-                        className={styles.row}
-                        role="button"
-                        tabIndex={0}
-                        aria-label={`Open dossier for ${player.name}`}
-                        onClick={() => open(player)}
-                        onKeyDown={(event) => onRowKey(event, player)}
-                      >
-                        <RowTools player={player} />
-                        {columns.map((column) => (
-                          <td
-                            key={column.key}
-                            className={[
-                              column.numeric ? styles.numeric : "",
-                              column.key === "name" ? styles.name : "",
-                              column.key === "foot" || column.key === "status" ? styles.muted : "",
-                              blank.has(column.key) ? styles.blank : "",
-                            ].join(" ")}
-                            // Names and positions cut short show whole on hover.
-                            title={
-                              column.key === "name" || column.key === "positions"
-                                ? column.cell(player)
-                                : undefined
-                            }
-                            style={bandStyle(column, player)}
-                          >
-                            {column.cell(player)}
-                          </td>
-                        ))}
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              </div>
-              {sorted.length === 0 && <p className={styles.empty}>No players match the filters.</p>}
-            </div>
-          </div>
-        </div>
+                  {column.cell(player)}
+                </span>
+              ))}
+            </GridRow>
+          )}
+        >
+          {sorted.length === 0 && <p className={styles.empty}>No players match the filters.</p>}
+        </VirtualGrid>
       </section>
       {bestXiOpen && <BestXiPanel players={visible} onClose={() => setBestXiOpen(false)} />}
     </div>

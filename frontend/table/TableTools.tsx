@@ -1,6 +1,6 @@
 // What the table adds to each table row (a comparison tick and the shortlist star) and above
 // the table (the "Compare" button and the column picker).
-import type { KeyboardEvent, MouseEvent } from "react";
+import type { CSSProperties, KeyboardEvent, MouseEvent } from "react";
 import type { Player } from "../data/player.ts";
 import { compareLimits } from "../state/store.ts";
 import { ColumnPicker } from "./ColumnPicker.tsx";
@@ -9,15 +9,30 @@ import styles from "./TableTools.module.css";
 import { useAppStore } from "../state/useAppStore.ts";
 
 // Clicks and keys on these controls belong to them, not to the row that opens the player.
-const keep = (event: MouseEvent | KeyboardEvent) => event.stopPropagation();
+// Arrow keys still reach the row's list, which moves between rows and controls with them.
+const keep = (event: MouseEvent) => event.stopPropagation();
+const keepKeys = (event: KeyboardEvent) => {
+  if (event.key === "Enter" || event.key === " ") event.stopPropagation();
+};
 
-export function RowTools({ player }: { player: Player }) {
+interface ToolCell {
+  className: string;
+  style: CSSProperties;
+}
+
+// The tick and the star, each in its cell; `cells` places the two cells in the row.
+export function RowTools({ player, cells }: { player: Player; cells: readonly ToolCell[] }) {
   const ticked = useAppStore((s) => s.compareUids.includes(player.uid));
   const full = useAppStore((s) => s.compareUids.length >= compareLimits.most);
   const toggle = useAppStore((s) => s.toggleCompare);
   return (
     <>
-      <td className={styles.tool} onClick={keep}>
+      <span
+        role="cell"
+        className={`${styles.tool} ${cells[0]?.className ?? ""}`}
+        style={cells[0]?.style}
+        onClick={keep}
+      >
         <input
           type="checkbox"
           className={styles.tick}
@@ -26,12 +41,16 @@ export function RowTools({ player }: { player: Player }) {
           checked={ticked}
           disabled={full && !ticked}
           onChange={() => toggle(player.uid)}
-          onKeyDown={keep}
+          onKeyDown={keepKeys}
         />
-      </td>
-      <td className={styles.tool}>
+      </span>
+      <span
+        role="cell"
+        className={`${styles.tool} ${cells[1]?.className ?? ""}`}
+        style={cells[1]?.style}
+      >
         <ShortlistStar uid={player.uid} name={player.name} />
-      </td>
+      </span>
     </>
   );
 }

@@ -9,6 +9,7 @@ import {
   type RoleFitService,
   type RoleFitsByPhase,
 } from "./roleFit";
+import { fitTableOf, type FitTable } from "./fitTable";
 
 export interface Formation {
   readonly id: string;
@@ -213,6 +214,68 @@ interface Candidate {
   oop: RoleFit | undefined;
 }
 
+const slotFits = (fits: RoleFitsByPhase, slot: string) => ({
+  ip: bestAtSlot(fits, slot, "IP"),
+  oop: bestAtSlot(fits, slot, "OOP"),
+});
+
+/** The slot's first choice among the unplaced players, and whether any of them plays it. */
+interface SlotChoice {
+  player: Player;
+  anyPlays: boolean;
+}
+
+// Candidates go by their best in-possession pct at the slot, then out of possession, then uid.
+function firstByFits(
+  players: readonly Player[],
+  placed: ReadonlySet<Player>,
+  slot: string,
+  fitsFor: (player: Player) => RoleFitsByPhase,
+): SlotChoice | undefined {
+  const candidates: Candidate[] = [];
+  for (const player of players) {
+    if (placed.has(player) || !eligibleForSlot(player, slot)) continue;
+    const fits = fitsFor(player);
+    candidates.push({ player, fits, ...slotFits(fits, slot) });
+  }
+  // Only the head of the sorted candidates is ever used.
+  const first = firstBy(
+    candidates,
+    (a, b) =>
+      (b.ip?.pct ?? 0) - (a.ip?.pct ?? 0) ||
+      (b.oop?.pct ?? 0) - (a.oop?.pct ?? 0) ||
+      a.player.uid - b.player.uid,
+  );
+  return first && { player: first.player, anyPlays: candidates.some((c) => c.ip) };
+}
+
+// The same choice from a table of pcts, without building a fit per candidate.
+function firstFromTable(
+  players: readonly Player[],
+  placed: ReadonlySet<Player>,
+  slot: string,
+  table: FitTable,
+): SlotChoice | undefined {
+  let first: { player: Player; ip: number; oop: number } | undefined;
+  let anyPlays = false;
+  for (const player of players) {
+    if (placed.has(player) || !eligibleForSlot(player, slot)) continue;
+    const ipPct = table.bestFamiliar(player, "IP", slot);
+    if (ipPct !== undefined) anyPlays = true;
+    const ip = ipPct ?? 0;
+    const oop = table.bestFamiliar(player, "OOP", slot) ?? 0;
+    const before =
+      !first ||
+      ip > first.ip ||
+      (ip === first.ip &&
+        (oop > first.oop || (oop === first.oop && player.uid < first.player.uid)));
+    if (before) {
+      first = { player, ip, oop };
+    }
+  }
+  return first && { player: first.player, anyPlays };
+}
+
 function meanPct(roles: readonly RoleFit[]): number {
   if (roles.length === 0) return 0;
   return roundHalfUpTo(roles.reduce((sum, r) => sum + r.pct, 0) / roles.length, 1);
@@ -234,33 +297,20 @@ export function buildBestXi(
     return fits;
   };
 
+  const table = fitTableOf(provider);
   const placed = new Set<Player>();
   const slots: BestXiSlot[] = [];
   for (const slot of formation.slots) {
-    const candidates: Candidate[] = [];
-    for (const player of players) {
-      if (placed.has(player) || !eligibleForSlot(player, slot)) continue;
-      const fits = fitsFor(player);
-      candidates.push({
-        player,
-        fits,
-        ip: bestAtSlot(fits, slot, "IP"),
-        oop: bestAtSlot(fits, slot, "OOP"),
-      });
-    }
-    // Only the head of the sorted candidates is ever used.
-    const first = firstBy(
-      candidates,
-      (a, b) =>
-        (b.ip?.pct ?? 0) - (a.ip?.pct ?? 0) ||
-        (b.oop?.pct ?? 0) - (a.oop?.pct ?? 0) ||
-        a.player.uid - b.player.uid,
-    );
-    if (!first) continue;
+    const choice = table
+      ? firstFromTable(players, placed, slot, table)
+      : firstByFits(players, placed, slot, fitsFor);
+    if (!choice) continue;
+    const fits = fitsFor(choice.player);
+    const first = { player: choice.player, fits, ...slotFits(fits, slot) };
     const [bestIp, bestOop] = [first.fits.IP[0], first.fits.OOP[0]];
     let ipRole: RoleFit | undefined;
     let oopRole: RoleFit | undefined;
-    if (!candidates.some((c) => c.ip) && bestIp) {
+    if (!choice.anyPlays && bestIp) {
       // Nobody plays the slot: the first candidate takes it in his own best roles.
       [ipRole, oopRole] = [bestIp, bestOop];
     } else {
@@ -283,6 +333,7 @@ export function analyseGaps(
   formation: Formation = formation4231DmWide,
   provider: RoleFitService = new RoleFitProvider(),
 ): GapResult {
+  const table = fitTableOf(provider);
   const perSlot = formation.slots.map((slot): SlotGap => {
     const eligible = players.filter((p) => eligibleForSlot(p, slot));
     const coverage = (phase: Phase) => {
@@ -291,8 +342,10 @@ export function analyseGaps(
       let depth = 0;
       for (const player of eligible) {
         let playerBest = -Infinity;
-        for (const role of roles)
-          playerBest = Math.max(playerBest, provider.roleFit(player, role.id).pct);
+        if (table) playerBest = table.bestAmong(player, roles);
+        else
+          for (const role of roles)
+            playerBest = Math.max(playerBest, provider.roleFit(player, role.id).pct);
         if (playerBest >= DEPTH_THRESHOLD) depth++;
         best = Math.max(best, playerBest);
       }

@@ -4,7 +4,8 @@
 // from it (the visible players, the table's columns and order, role fits) is worked out per store
 // instance and kept while its inputs are the very same values.
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { RoleFitProvider } from "../analytics/roleFit.ts";
+import type { BoardRow } from "../analytics/board.ts";
+import type { RoleFitProvider } from "../analytics/roleFit.ts";
 import { tableColumns, type ColumnDef } from "../data/columns.ts";
 import { knowledgeLookup, type Mode } from "../data/display.ts";
 import { errorText } from "../data/errorText.ts";
@@ -29,6 +30,7 @@ import { initialSort, nextSort, type TableSort } from "../data/tableSort.ts";
 import { diffReads, listReads, playerSeries } from "./historyCalls.ts";
 import { LiveReader } from "./live.ts";
 import { reportText, type ExportFormat } from "./report.ts";
+import { ListScoring } from "./scoring.ts";
 import { saveSnapshot, type Snapshot } from "./snapshots.ts";
 
 export type View = "player" | "team" | "nation" | "progress";
@@ -144,6 +146,15 @@ export interface AppStoreOptions {
 const notRunning = "not running";
 
 export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore> {
+  const store = createStoreOnly(options);
+  // A new players list starts its analyses at once, so they are ready by the time a view asks.
+  store.subscribe((state, previous) => {
+    if (state.source.players !== previous.source.players) state.derived.scoring(state);
+  });
+  return store;
+}
+
+function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
   const findBridge = options.bridge ?? getBridge;
   const save = options.saveSnapshot ?? ((snapshot: Snapshot) => saveSnapshot(snapshot));
   const now = options.now ?? Date.now;
@@ -467,6 +478,10 @@ export interface Derived {
 
   // One role-fit cache for every screen, renewed with every new list of players.
   roleFits: (state: AppStore) => RoleFitProvider;
+  // The analyses of the players list, prepared in the background when it arrives.
+  scoring: (state: AppStore) => ListScoring;
+  // The scout board's rows for the search text.
+  boardRows: (state: AppStore) => BoardRow[];
 }
 
 function createDerived(): Derived {
@@ -478,7 +493,12 @@ function createDerived(): Derived {
       .map((uid) => players.find((player) => player.uid === uid))
       .filter((player): player is Player => player !== undefined),
   );
-  const fits = lastAnswer<{ players: Player[] }, RoleFitProvider>(() => new RoleFitProvider());
+  let current: ListScoring | null = null;
+  const scoring = lastAnswer<{ players: Player[] }, ListScoring>(({ players }) => {
+    current?.dispose();
+    current = new ListScoring(players);
+    return current;
+  });
   const derived: Derived = {
     visiblePlayers: (state) => visible({ ...state, players: state.source.players }),
     tableColumns: (state) =>
@@ -491,7 +511,9 @@ function createDerived(): Derived {
       }),
     comparedPlayers: (state) =>
       compared({ uids: state.compareUids, players: state.source.players }),
-    roleFits: (state) => fits({ players: state.source.players }),
+    roleFits: (state) => derived.scoring(state).provider,
+    scoring: (state) => scoring({ players: state.source.players }),
+    boardRows: (state) => derived.scoring(state).boardRows(state.search),
   };
   return derived;
 }
@@ -502,4 +524,5 @@ export const shownColumns = (state: AppStore) => state.derived.tableColumns(stat
 export const sortedPlayers = (state: AppStore) => state.derived.sortedPlayers(state);
 export const comparedPlayers = (state: AppStore) => state.derived.comparedPlayers(state);
 export const roleFits = (state: AppStore) => state.derived.roleFits(state);
+export const boardRowsOf = (state: AppStore) => state.derived.boardRows(state);
 export const players = (state: AppStore) => state.source.players;

@@ -1,0 +1,49 @@
+// The analyses of one players list that the board and the Best XI need, prepared once per list
+// in the background after it arrives: every player's fit for every role (a table the Best XI,
+// the coverage gaps and the value scores look up), then the scout board's rows for the whole
+// list. A view that asks before they are ready has the rest finished on the spot.
+import { boardRowSteps, boardRows, type BoardRow } from "../analytics/board.ts";
+import { FitTable, attachFitTable } from "../analytics/fitTable.ts";
+import { RoleFitProvider } from "../analytics/roleFit.ts";
+import type { Player } from "../data/player.ts";
+import { runInBackground, type BackgroundJob, type BackgroundOptions } from "./background.ts";
+
+export class ListScoring {
+  // One role-fit cache for every screen, renewed with every new list of players.
+  readonly provider = new RoleFitProvider();
+  readonly players: readonly Player[];
+  readonly #job: BackgroundJob<BoardRow[]>;
+  #searched: { search: string; rows: BoardRow[] } | null = null;
+
+  constructor(players: readonly Player[], background: BackgroundOptions<BoardRow[]> = {}) {
+    this.players = players;
+    const table = new FitTable(players);
+    attachFitTable(this.provider, table);
+    const provider = this.provider;
+    this.#job = runInBackground(
+      (function* () {
+        yield* table.fill();
+        return yield* boardRowSteps(players, "", provider);
+      })(),
+      background,
+    );
+  }
+
+  get ready(): boolean {
+    return this.#job.done;
+  }
+
+  /** The scout board's rows for a name search; those of the whole list are prepared ahead. */
+  boardRows(search: string): BoardRow[] {
+    if (search === "") return this.#job.finish();
+    if (this.#searched?.search !== search) {
+      this.#searched = { search, rows: boardRows(this.players, search, this.provider) };
+    }
+    return this.#searched.rows;
+  }
+
+  /** Stops the background work of a list the store has left. */
+  dispose(): void {
+    this.#job.cancel();
+  }
+}

@@ -20,13 +20,15 @@ const numberColumns: Readonly<Record<string, (player: Player) => number | null>>
 // of these; a leading apostrophe makes it plain text.
 const formulaStart = /^[=+\-@\t\r]/;
 
-const needsQuotes = /[",\r\n]/;
+export type Separator = "," | "\t";
 
-export function csvField(value: number | string | null): string {
+const needsQuotes: Record<Separator, RegExp> = { ",": /[",\r\n]/, "\t": /["\t\r\n]/ };
+
+export function csvField(value: number | string | null, separator: Separator = ","): string {
   if (value === null) return "";
   if (typeof value === "number") return Number.isFinite(value) ? String(value) : "";
   const text = formulaStart.test(value) ? `'${value}` : value;
-  return needsQuotes.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
+  return needsQuotes[separator].test(text) ? `"${text.replaceAll('"', '""')}"` : text;
 }
 
 function header(column: ColumnDef, currency: string): string {
@@ -44,19 +46,24 @@ function cellReader(column: ColumnDef): (player: Player) => number | string | nu
   };
 }
 
-// One header line and one line per player, each ended by CRLF; no byte-order mark (see
-// csvDocument).
+// The player's id leads every line: two players of the same name stay apart in a sheet.
+const uidCell = (player: Player) => player.uid;
+
+// One header line ("UID", then the given columns) and one line per player, each ended by CRLF;
+// no byte-order mark (see csvDocument). Tab-separated text for pasting takes the same rules.
 export function csvText(
   players: readonly Player[],
   columns: readonly ColumnDef[],
   currency: string,
+  separator: Separator = ",",
 ): string {
-  const cells = columns.map(cellReader);
-  const lines = [columns.map((column) => csvField(header(column, currency))).join(",")];
+  const cells = [uidCell, ...columns.map(cellReader)];
+  const names = ["UID", ...columns.map((column) => header(column, currency))];
+  const lines = [names.map((name) => csvField(name, separator)).join(separator)];
   const fields = new Array<string>(cells.length);
   for (const player of players) {
-    for (let c = 0; c < cells.length; c++) fields[c] = csvField(cells[c]!(player));
-    lines.push(fields.join(","));
+    for (let c = 0; c < cells.length; c++) fields[c] = csvField(cells[c]!(player), separator);
+    lines.push(fields.join(separator));
   }
   return lines.join("\r\n") + "\r\n";
 }

@@ -1,6 +1,8 @@
-// Export of the visible players as a report: to the clipboard when the page may write there,
-// otherwise as a downloaded file. The caller learns which way the text went, so the button can
-// say "Copied" only when it was copied.
+// Delivery of an export. The reports (JSON, Markdown) and the tab-separated table go to the
+// clipboard when the page may write there, otherwise into a downloaded file; a report too long
+// to paste anywhere goes straight to the file. The CSV is always a file, quorvane-players.csv,
+// that opens in a spreadsheet. The caller learns which way the text went, so the button can say
+// "Copied" only when it was copied.
 import { byteOrderMark } from "../data/csv.ts";
 import type { ExportFormat } from "../state/report.ts";
 
@@ -9,17 +11,28 @@ export type ExportOutcome = "copied" | "saved";
 
 export interface ExportTarget {
   clipboard?: { writeText(text: string): Promise<void> } | null;
-  download(text: string, fileName: string, type: string): void;
+  download(parts: string | readonly string[], fileName: string, type: string): void;
 }
 
-const files: Record<ExportFormat, { extension: string; type: string }> = {
-  json: { extension: "json", type: "application/json" },
-  markdown: { extension: "md", type: "text/markdown" },
-  csv: { extension: "csv", type: "text/csv;charset=utf-8" },
+const files: Record<ExportFormat, { name: string; type: string; clipboard: boolean }> = {
+  json: { name: "quorvane-export.json", type: "application/json", clipboard: true },
+  markdown: { name: "quorvane-export.md", type: "text/markdown", clipboard: true },
+  csv: { name: "quorvane-players.csv", type: "text/csv;charset=utf-8", clipboard: false },
+  tsv: {
+    name: "quorvane-players.tsv",
+    type: "text/tab-separated-values;charset=utf-8",
+    clipboard: true,
+  },
 };
 
-export function downloadText(text: string, fileName: string, type: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
+// Longer texts (in UTF-16 code units) are saved without trying the clipboard: nobody pastes
+// them, and a page is slow to hand them over.
+export const clipboardLimit = 16 * 1024 * 1024;
+
+export function downloadText(parts: string | readonly string[], fileName: string, type: string) {
+  const url = URL.createObjectURL(
+    new Blob(typeof parts === "string" ? [parts] : [...parts], { type }),
+  );
   const link = document.createElement("a");
   link.href = url;
   link.download = fileName;
@@ -35,24 +48,28 @@ function pageTarget(): ExportTarget {
   return { clipboard: globalThis.navigator?.clipboard ?? null, download: downloadText };
 }
 
+const lengthOf = (parts: string | readonly string[]) =>
+  typeof parts === "string" ? parts.length : parts.reduce((n, part) => n + part.length, 0);
+
 export async function deliverText(
-  text: string,
+  parts: string | readonly string[],
   format: ExportFormat,
   target: ExportTarget = pageTarget(),
 ): Promise<ExportOutcome> {
-  if (target.clipboard) {
+  const { name, type, clipboard } = files[format];
+  if (clipboard && target.clipboard && lengthOf(parts) <= clipboardLimit) {
     try {
-      await target.clipboard.writeText(text);
+      await target.clipboard.writeText(typeof parts === "string" ? parts : parts.join(""));
       return "copied";
     } catch {
       // Permission refused or no focus: the file below carries the text instead.
     }
   }
-  const { extension, type } = files[format];
   // A saved CSV file starts with the byte-order mark so spreadsheets read its accents right;
   // pasted text needs none.
-  const file = format === "csv" ? byteOrderMark + text : text;
-  target.download(file, `quorvane-export.${extension}`, type);
+  const file =
+    format === "csv" ? [byteOrderMark, ...(typeof parts === "string" ? [parts] : parts)] : parts;
+  target.download(file, name, type);
   return "saved";
 }
 
@@ -60,5 +77,8 @@ export const outcomeCaption: Record<ExportOutcome, string> = {
   copied: "Copied ✓",
   saved: "Saved ✓",
 };
+
+/** The caption of a button whose report is being built, `share` done (0 to 1). */
+export const buildingCaption = (share: number) => `Building ${Math.floor(share * 100)} %`;
 
 export const captionMs = 1500;

@@ -13,11 +13,12 @@ export class ListScoring {
   readonly provider = new RoleFitProvider();
   readonly players: readonly Player[];
   readonly #job: BackgroundJob<BoardRow[]>;
+  readonly #table: FitTable;
   #searched: { search: string; rows: BoardRow[] } | null = null;
 
   constructor(players: readonly Player[], background: BackgroundOptions<BoardRow[]> = {}) {
     this.players = players;
-    const table = new FitTable(players);
+    const table = (this.#table = new FitTable(players));
     attachFitTable(this.provider, table);
     const provider = this.provider;
     this.#job = runInBackground(
@@ -40,6 +41,16 @@ export class ListScoring {
       this.#searched = { search, rows: boardRows(this.players, search, this.provider) };
     }
     return this.#searched.rows;
+  }
+
+  /**
+   * A provider for one export: it looks pcts up in this list's table, and the fits it builds for
+   * every exported player go when the export is done instead of staying in the screens' cache.
+   */
+  exportProvider(): RoleFitProvider {
+    const provider = new RoleFitProvider();
+    attachFitTable(provider, this.#table);
+    return provider;
   }
 
   /** Stops the background work of a list the store has left. */

@@ -31,6 +31,7 @@ import { diffReads, listReads, playerSeries } from "./historyCalls.ts";
 import { LiveReader } from "./live.ts";
 import { reportText, type ExportFormat } from "./report.ts";
 import { ListScoring } from "./scoring.ts";
+import { SortIndexes } from "./sortIndexes.ts";
 import { saveSnapshot, type Snapshot } from "./snapshots.ts";
 
 export type View = "player" | "team" | "nation" | "progress";
@@ -149,7 +150,10 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
   const store = createStoreOnly(options);
   // A new players list starts its analyses at once, so they are ready by the time a view asks.
   store.subscribe((state, previous) => {
-    if (state.source.players !== previous.source.players) state.derived.scoring(state);
+    if (state.source.players !== previous.source.players) {
+      state.derived.prepareSorting(state);
+      state.derived.scoring(state);
+    }
   });
   return store;
 }
@@ -462,11 +466,21 @@ function computeColumns({ source, tableColumns: chosen, mode }: ColumnInputs): C
   });
 }
 
-function computeSorted(inputs: { players: Player[]; columns: ColumnDef[]; sort: TableSort }) {
+function computeSorted(inputs: {
+  players: Player[];
+  all: Player[];
+  columns: ColumnDef[];
+  sort: TableSort;
+  indexes: SortIndexes;
+}) {
   const column = inputs.columns.find((c) => c.key === inputs.sort.key) ?? inputs.columns[0];
-  return column
-    ? sortPlayers(inputs.players, column.sortVal, inputs.sort.direction)
-    : [...inputs.players];
+  if (!column) return [...inputs.players];
+  // The column's order of the whole list picks the shown players out in one pass.
+  const index = inputs.indexes.get(inputs.all, column);
+  return (
+    index.sorted(inputs.players, inputs.sort.direction) ??
+    sortPlayers(inputs.players, column.sortVal, inputs.sort.direction)
+  );
 }
 
 export interface Derived {
@@ -482,12 +496,15 @@ export interface Derived {
   scoring: (state: AppStore) => ListScoring;
   // The scout board's rows for the search text.
   boardRows: (state: AppStore) => BoardRow[];
+  // Starts the sort indexes of the table's columns for the players list in the background.
+  prepareSorting: (state: AppStore) => void;
 }
 
 function createDerived(): Derived {
   const visible = createVisiblePlayers();
   const columns = lastAnswer(computeColumns);
   const sorted = lastAnswer(computeSorted);
+  const indexes = new SortIndexes();
   const compared = lastAnswer(({ uids, players }: { uids: number[]; players: Player[] }) =>
     uids
       .map((uid) => players.find((player) => player.uid === uid))
@@ -506,9 +523,12 @@ function createDerived(): Derived {
     sortedPlayers: (state) =>
       sorted({
         players: derived.visiblePlayers(state),
+        all: state.source.players,
         columns: derived.tableColumns(state),
         sort: state.tableSort,
+        indexes,
       }),
+    prepareSorting: (state) => indexes.prepare(state.source.players, derived.tableColumns(state)),
     comparedPlayers: (state) =>
       compared({ uids: state.compareUids, players: state.source.players }),
     roleFits: (state) => derived.scoring(state).provider,

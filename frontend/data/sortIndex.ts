@@ -19,11 +19,16 @@ export class SortIndex {
   readonly #group: Int32Array;
   readonly #rowOf: Map<Player, number>;
 
-  constructor(players: readonly Player[], order: Int32Array, group: Int32Array) {
+  constructor(
+    players: readonly Player[],
+    order: Int32Array,
+    group: Int32Array,
+    rowOf: Map<Player, number>,
+  ) {
     this.players = players;
     this.#order = order;
     this.#group = group;
-    this.#rowOf = new Map(players.map((player, i) => [player, i]));
+    this.#rowOf = rowOf;
   }
 
   /** The given players of the list in the column's order; null for one not in the list. */
@@ -80,11 +85,16 @@ function keyComparator(keys: readonly SortValue[], collator: Intl.Collator) {
   };
 }
 
+/** Each player's position in the list: one map serves every column's index of the list. */
+export const listPositions = (players: readonly Player[]) =>
+  new Map(players.map((player, i) => [player, i]));
+
 /** Builds a column's index in steps that pause every few thousand players (see analytics/steps). */
 export function* buildSortIndex(
   players: readonly Player[],
   sortValue: (player: Player) => SortValue,
   collator: Intl.Collator,
+  positions: Map<Player, number> = listPositions(players),
 ): Generator<void, SortIndex> {
   const keys = players.map(sortValue);
   yield;
@@ -118,5 +128,5 @@ export function* buildSortIndex(
   for (let at = 1; at < n; at++) {
     group[at] = group[at - 1]! + (compareKeys(order[at - 1]!, order[at]!) === 0 ? 0 : 1);
   }
-  return new SortIndex(players, order, group);
+  return new SortIndex(players, order, group, positions);
 }

@@ -3,11 +3,12 @@
 import type { ColumnDef } from "../data/columns.ts";
 import type { Player } from "../data/player.ts";
 import { userCollator } from "../data/sort.ts";
-import { buildSortIndex, type SortIndex } from "../data/sortIndex.ts";
+import { buildSortIndex, listPositions, type SortIndex } from "../data/sortIndex.ts";
 import { runInBackground, type BackgroundJob } from "./background.ts";
 
 export class SortIndexes {
   #players: readonly Player[] | null = null;
+  #positions = new Map<Player, number>();
   #jobs = new Map<string, { column: ColumnDef; job: BackgroundJob<SortIndex> }>();
 
   // A column is known by its key and its sort value: a mode or currency that changes how a
@@ -17,11 +18,12 @@ export class SortIndexes {
       for (const { job } of this.#jobs.values()) job.cancel();
       this.#jobs = new Map();
       this.#players = players;
+      this.#positions = listPositions(players);
     }
     let entry = this.#jobs.get(column.key);
     if (entry?.column.sortVal !== column.sortVal) {
       entry?.job.cancel();
-      const steps = buildSortIndex(players, column.sortVal, userCollator());
+      const steps = buildSortIndex(players, column.sortVal, userCollator(), this.#positions);
       entry = { column, job: runInBackground(steps) };
       this.#jobs.set(column.key, entry);
     }

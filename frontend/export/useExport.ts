@@ -47,6 +47,7 @@ export function useExport() {
     })();
     job.current = runInBackground(showing, {
       sliceMs: 25,
+      urgent: true,
       onDone: (parts) =>
         void deliverText(parts, format).then((outcome) => {
           setState({ format, outcome });

@@ -49,4 +49,21 @@ describe("background job", () => {
     run();
     expect(log).toEqual(steps);
   });
+
+  it("runs one job at a time, in the order started, an urgent one first", () => {
+    const log: string[] = [];
+    function* job(name: string): Generator<void, void> {
+      for (let i = 1; i <= 2; i++) {
+        log.push(`${name}${i}`);
+        yield;
+      }
+    }
+    const { queue, run } = manualQueue();
+    runInBackground(job("a"), { sliceMs: 0, queue });
+    runInBackground(job("b"), { sliceMs: 0, queue });
+    run();
+    runInBackground(job("u"), { sliceMs: 0, queue, urgent: true });
+    for (let i = 0; i < 8; i++) run();
+    expect(log).toEqual(["a1", "u1", "u2", "a2", "b1", "b2"]);
+  });
 });

@@ -151,8 +151,8 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
   // A new players list starts its analyses at once, so they are ready by the time a view asks.
   store.subscribe((state, previous) => {
     if (state.source.players !== previous.source.players) {
-      state.derived.prepareSorting(state);
       state.derived.scoring(state);
+      state.derived.prepareSorting(state);
     }
   });
   return store;

@@ -159,6 +159,8 @@ try {
   );
 
   // The exports of every player, in Scout mode with the team view, as a user would after a read.
+  await page.keyboard.press("Escape");
+  await page.locator("[data-slot]").first().waitFor({ state: "detached" });
   await page.getByLabel("Age maximum").fill("");
   await page
     .getByRole("navigation", { name: "Views" })

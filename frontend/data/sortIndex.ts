@@ -6,8 +6,8 @@
 import type { Player } from "./player.ts";
 import { textRanks, type SortDirection, type SortValue } from "./sort.ts";
 
-// Sorted a chunk at a time, then merged a run at a time; pauses between them.
-const CHUNK = 4096;
+// Keyed, sorted and merged this many at a time, with a pause after each.
+const CHUNK = 1024;
 // Few distinct texts (positions, feet, clubs) are ranked once, then sorted as numbers.
 const FEW_TEXTS = 4096;
 
@@ -96,8 +96,11 @@ export function* buildSortIndex(
   collator: Intl.Collator,
   positions: Map<Player, number> = listPositions(players),
 ): Generator<void, SortIndex> {
-  const keys = players.map(sortValue);
-  yield;
+  const keys = new Array<SortValue>(players.length);
+  for (let i = 0; i < players.length; i++) {
+    keys[i] = sortValue(players[i]!);
+    if ((i + 1) % CHUNK === 0) yield;
+  }
   const compareKeys = keyComparator(keys, collator);
   // Equal values keep list order: the position decides last.
   const compare = (a: number, b: number) => compareKeys(a, b) || a - b;
@@ -115,18 +118,19 @@ export function* buildSortIndex(
       let i = left;
       let j = middle;
       for (let k = left; k < right; k++) {
+        if ((k + 1) % CHUNK === 0) yield;
         spare[k] =
           j >= right || (i < middle && compare(order[i]!, order[j]!) <= 0)
             ? order[i++]!
             : order[j++]!;
       }
-      yield;
     }
     [order, spare] = [spare, order];
   }
   const group = new Int32Array(n);
   for (let at = 1; at < n; at++) {
     group[at] = group[at - 1]! + (compareKeys(order[at - 1]!, order[at]!) === 0 ? 0 : 1);
+    if (at % CHUNK === 0) yield;
   }
   return new SortIndex(players, order, group, positions);
 }

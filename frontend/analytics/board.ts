@@ -5,7 +5,7 @@ import { playerBestPosition } from "../data/positions";
 import { sortPlayers, type SortDirection, type SortValue } from "../data/sort";
 import type { RoleFitService } from "./roleFit";
 import { roundHalfUpTo } from "./numbers";
-import { drain } from "./steps";
+import { drain } from "../data/steps";
 import {
   BadgeConfig,
   computeBadges,

@@ -7,7 +7,7 @@ import {
   type PlayerSource,
 } from "../data/player";
 import { exportReport, reportContentSteps, reportTextSteps, type ExportOptions } from "./export";
-import { drain } from "./steps";
+import { drain } from "../data/steps";
 import { RoleFitProvider } from "./roleFit";
 import { makePlayer } from "../data/testPlayers";
 

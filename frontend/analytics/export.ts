@@ -10,7 +10,7 @@ import {
   type RoleFitService,
 } from "./roleFit";
 import { teamAggregates, type TeamAggregates } from "./squad";
-import { drain } from "./steps";
+import { drain } from "../data/steps";
 import { ValuePeerGroup, computeBadges, type Badge } from "./valuation";
 
 export type ExportView = "player" | "team" | "nation";

@@ -5,7 +5,7 @@ import { boardRows } from "./board.ts";
 import { FitTable, attachFitTable } from "./fitTable.ts";
 import { RoleFitProvider } from "./roleFit.ts";
 import { analyseGaps, buildBestXi } from "./squad.ts";
-import { drain } from "./steps.ts";
+import { drain } from "../data/steps.ts";
 
 // A varied squad from a fixed sequence: keepers and outfielders, one to three positions each,
 // attributes across the scale, ties in uid order, some without money data.

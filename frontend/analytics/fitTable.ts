@@ -4,7 +4,7 @@
 // very ones `roleFit(...).pct` gives; fit objects are still built for what a view shows.
 import type { Player } from "../data/player";
 import { listRoles, rolesForSlot, type Phase, type RoleDefinition } from "./catalog";
-import { drain } from "./steps";
+import { drain } from "../data/steps";
 import { catalogRolePcts, eligibleForKind, type RoleFitService } from "./roleFit";
 
 const ROLES = listRoles();

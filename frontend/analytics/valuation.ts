@@ -2,7 +2,7 @@ import type { Player } from "../data/player";
 import { roundHalfUpTo } from "./numbers";
 import { RoleFitProvider, bestFitOfPhase, type RoleFitService } from "./roleFit";
 import { fitTableOf } from "./fitTable";
-import { drain } from "./steps";
+import { drain } from "../data/steps";
 
 export interface ValuationConfig {
   readonly wAbility: number;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { drain } from "../analytics/steps.ts";
+import { drain } from "./steps.ts";
 import type { Player } from "./player.ts";
 import { sortPlayers, type SortValue } from "./sort.ts";
 import { buildSortIndex } from "./sortIndex.ts";

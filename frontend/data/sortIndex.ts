@@ -89,7 +89,7 @@ function keyComparator(keys: readonly SortValue[], collator: Intl.Collator) {
 export const listPositions = (players: readonly Player[]) =>
   new Map(players.map((player, i) => [player, i]));
 
-/** Builds a column's index in steps that pause every few thousand players (see analytics/steps). */
+/** Builds a column's index in steps that pause every few thousand players (see steps.ts). */
 export function* buildSortIndex(
   players: readonly Player[],
   sortValue: (player: Player) => SortValue,

@@ -9,7 +9,7 @@ import {
   type ExportOptions,
   type ReportContent,
 } from "../analytics/export.ts";
-import { drain } from "../analytics/steps.ts";
+import { drain } from "../data/steps.ts";
 import { csvText } from "../data/csv.ts";
 import type { AppStore } from "./store.ts";
 

@@ -9,7 +9,7 @@ import {
   type RoleFit,
   type RoleFitService,
 } from "./roleFit";
-import { teamAggregates, type TeamAggregates } from "./squad";
+import { teamAggregateSteps, type TeamAggregates } from "./squad";
 import { drain } from "../data/steps";
 import { ValuePeerGroup, computeBadges, type Badge } from "./valuation";
 
@@ -345,10 +345,17 @@ export function* reportContentSteps(options: ExportOptions): Generator<number, R
   const includeCalc = options.includeCalc ?? true;
   const peers = includeCalc ? new ValuePeerGroup(exported, provider) : null;
   if (peers) for (const steps = peers.prepare(); !steps.next().done;) yield 0;
-  const team =
-    options.view === "team" || options.view === "nation"
-      ? teamAggregates(exported, options.view, provider)
-      : null;
+  let team: TeamAggregates | null = null;
+  if (options.view === "team" || options.view === "nation") {
+    const steps = teamAggregateSteps(exported, options.view, provider);
+    for (let next = steps.next(); ; next = steps.next()) {
+      if (next.done) {
+        team = next.value;
+        break;
+      }
+      yield 0;
+    }
+  }
   const entries: PlayerEntry[] = [];
   for (const player of exported) {
     entries.push(playerEntry(player, options, provider, peers));

@@ -4,7 +4,7 @@ import { makePlayer } from "../data/testPlayers.ts";
 import { boardRows } from "./board.ts";
 import { FitTable, attachFitTable } from "./fitTable.ts";
 import { RoleFitProvider } from "./roleFit.ts";
-import { analyseGaps, buildBestXi } from "./squad.ts";
+import { analyseGaps, buildBestXi, teamAggregates } from "./squad.ts";
 import { drain } from "../data/steps.ts";
 
 // A varied squad from a fixed sequence: keepers and outfielders, one to three positions each,
@@ -49,6 +49,7 @@ function analyses(list: readonly Player[], provider: RoleFitProvider) {
     scores: [xi.ipScore, xi.oopScore],
     gaps: analyseGaps(list, undefined, provider),
     board: boardRows(list, "", provider, now).map((row) => row.result),
+    team: teamAggregates(list, "team", provider),
   };
 }
 

@@ -9,6 +9,7 @@ import {
   type RoleFitService,
   type RoleFitsByPhase,
 } from "./roleFit";
+import { drain } from "../data/steps";
 import { fitTableOf, type FitTable } from "./fitTable";
 
 export interface Formation {
@@ -139,11 +140,18 @@ function ranked(players: readonly Player[], role: RoleDefinition, provider: Role
 /** The head of the role's coverage ranking, found without building or sorting the ranking. */
 function topRated(players: readonly Player[], role: RoleDefinition, provider: RoleFitService) {
   let top: { player: Player; pct: number } | undefined;
-  forEachRated(players, role, provider, (player, { pct }) => {
+  const table = fitTableOf(provider);
+  const roles = [role];
+  const consider = (player: Player, pct: number) => {
     if (!top || pct > top.pct || (pct === top.pct && player.uid < top.player.uid)) {
       top = { player, pct };
     }
-  });
+  };
+  if (table) {
+    for (const player of players) {
+      if (eligibleForKind(player, role.type)) consider(player, table.bestAmong(player, roles));
+    }
+  } else forEachRated(players, role, provider, (player, { pct }) => consider(player, pct));
   return top;
 }
 
@@ -376,31 +384,35 @@ export function analyseGaps(
   };
 }
 
-export function teamAggregates(
+/** The team's aggregates in steps: the XI, the gaps, then each role's top player (see steps). */
+export function* teamAggregateSteps(
   players: readonly Player[],
   view: string,
   provider: RoleFitService = new RoleFitProvider(),
-): TeamAggregates {
+): Generator<void, TeamAggregates> {
   const formation = formation4231DmWide;
   const xi = buildBestXi(players, formation, provider);
+  yield;
   const gaps = analyseGaps(players, formation, provider);
+  yield;
+  const coverageTopPerRole: TeamAggregates["coverageTopPerRole"] = [];
+  for (const role of listRoles()) {
+    const top = topRated(players, role, provider);
+    if (top) {
+      coverageTopPerRole.push({
+        phase: role.phase,
+        roleId: role.id,
+        roleName: role.name,
+        topPlayer: top.player.name,
+        topPct: top.pct,
+      });
+    }
+    yield;
+  }
   return {
     scope: view === "nation" ? "nation-squad" : "squad",
     playerCount: players.length,
-    coverageTopPerRole: listRoles().flatMap((role) => {
-      const top = topRated(players, role, provider);
-      return top
-        ? [
-            {
-              phase: role.phase,
-              roleId: role.id,
-              roleName: role.name,
-              topPlayer: top.player.name,
-              topPct: top.pct,
-            },
-          ]
-        : [];
-    }),
+    coverageTopPerRole,
     bestXi: {
       formation: formation.name,
       ipScore: xi.ipScore,
@@ -414,4 +426,12 @@ export function teamAggregates(
     },
     gaps: gaps.summary,
   };
+}
+
+export function teamAggregates(
+  players: readonly Player[],
+  view: string,
+  provider: RoleFitService = new RoleFitProvider(),
+): TeamAggregates {
+  return drain(teamAggregateSteps(players, view, provider));
 }

@@ -167,7 +167,6 @@ try {
     .getByRole("button", { name: "Team" })
     .click();
   const listed = await page.getByText(/^\d+ of \d+$/).textContent();
-  page.on("download", (download) => void download.delete());
   const csv = await timedExport(page, "CSV");
   const markdown = await timedExport(page, "MD");
   const json = await timedExport(page, "JSON");

@@ -11,7 +11,7 @@ export type ExportOutcome = "copied" | "saved";
 
 export interface ExportTarget {
   clipboard?: { writeText(text: string): Promise<void> } | null;
-  download(parts: string | readonly string[], fileName: string, type: string): void;
+  download(parts: string | readonly BlobPart[], fileName: string, type: string): void;
 }
 
 const files: Record<ExportFormat, { name: string; type: string; clipboard: boolean }> = {
@@ -29,7 +29,7 @@ const files: Record<ExportFormat, { name: string; type: string; clipboard: boole
 // them, and a page is slow to hand them over.
 export const clipboardLimit = 16 * 1024 * 1024;
 
-export function downloadText(parts: string | readonly string[], fileName: string, type: string) {
+export function downloadText(parts: string | readonly BlobPart[], fileName: string, type: string) {
   const url = URL.createObjectURL(
     new Blob(typeof parts === "string" ? [parts] : [...parts], { type }),
   );
@@ -48,18 +48,50 @@ function pageTarget(): ExportTarget {
   return { clipboard: globalThis.navigator?.clipboard ?? null, download: downloadText };
 }
 
-const lengthOf = (parts: string | readonly string[]) =>
-  typeof parts === "string" ? parts.length : parts.reduce((n, part) => n + part.length, 0);
+const sizeOf = (part: BlobPart) =>
+  typeof part === "string" ? part.length : part instanceof Blob ? part.size : part.byteLength;
+const lengthOf = (parts: string | readonly BlobPart[]) =>
+  typeof parts === "string" ? parts.length : parts.reduce((n: number, part) => n + sizeOf(part), 0);
+
+/** Whether the text goes to a file whatever the clipboard allows. */
+export function goesToFile(format: ExportFormat, parts: readonly BlobPart[]): boolean {
+  return !files[format].clipboard || lengthOf(parts) > clipboardLimit;
+}
+
+const BLOB_BYTES = 4 * 1024 * 1024;
+
+/**
+ * The parts of a text bound for a file gathered into blobs of a few megabytes, with a pause (see
+ * steps.ts) after each: the file is then made of the blobs without copying the text at once.
+ */
+export function* blobParts(parts: readonly BlobPart[]): Generator<void, Blob[]> {
+  const blobs: Blob[] = [];
+  let batch: BlobPart[] = [];
+  let size = 0;
+  for (const part of parts) {
+    batch.push(part);
+    size += sizeOf(part);
+    if (size >= BLOB_BYTES) {
+      blobs.push(new Blob(batch));
+      [batch, size] = [[], 0];
+      yield;
+    }
+  }
+  blobs.push(new Blob(batch));
+  return blobs;
+}
 
 export async function deliverText(
-  parts: string | readonly string[],
+  parts: string | readonly BlobPart[],
   format: ExportFormat,
   target: ExportTarget = pageTarget(),
 ): Promise<ExportOutcome> {
   const { name, type, clipboard } = files[format];
-  if (clipboard && target.clipboard && lengthOf(parts) <= clipboardLimit) {
+  const texts = typeof parts === "string" ? [parts] : parts;
+  const allText = texts.every((part): part is string => typeof part === "string");
+  if (clipboard && target.clipboard && allText && lengthOf(texts) <= clipboardLimit) {
     try {
-      await target.clipboard.writeText(typeof parts === "string" ? parts : parts.join(""));
+      await target.clipboard.writeText(texts.join(""));
       return "copied";
     } catch {
       // Permission refused or no focus: the file below carries the text instead.

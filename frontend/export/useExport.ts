@@ -6,7 +6,9 @@ import { runInBackground, type BackgroundJob } from "../state/background.ts";
 import { reportSteps } from "../state/report.ts";
 import { appStore } from "../state/store.ts";
 import {
+  blobParts,
   buildingCaption,
+  goesToFile,
   captionMs,
   deliverText,
   outcomeCaption,
@@ -22,7 +24,7 @@ export type { ExportFormat };
 export function useExport() {
   const [state, setState] = useState<ExportState | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const job = useRef<BackgroundJob<string[]> | null>(null);
+  const job = useRef<BackgroundJob<readonly BlobPart[]> | null>(null);
   useEffect(
     () => () => {
       clearTimeout(timer.current);
@@ -37,9 +39,12 @@ export function useExport() {
     clearTimeout(timer.current);
     const steps = reportSteps(appStore.getState(), format);
     let shown = -1;
-    const showing = (function* () {
+    const showing = (function* (): Generator<void, readonly BlobPart[]> {
       for (let next = steps.next(); ; next = steps.next()) {
-        if (next.done) return next.value;
+        if (next.done) {
+          const parts = next.value;
+          return goesToFile(format, parts) ? yield* blobParts(parts) : parts;
+        }
         const share = Math.floor(next.value * 100) / 100;
         if (share !== shown) setState({ format, share: (shown = share) });
         yield;

@@ -10,15 +10,15 @@ import {
   type ReportContent,
 } from "../analytics/export.ts";
 import { drain } from "../data/steps.ts";
-import { csvText } from "../data/csv.ts";
+import { csvParts } from "../data/csv.ts";
 import type { AppStore } from "./store.ts";
 
 export type ExportFormat = "json" | "markdown" | "csv" | "tsv";
 
-function tableText(state: AppStore, format: "csv" | "tsv"): string {
+function tableParts(state: AppStore, format: "csv" | "tsv"): Generator<void, string[]> {
   const { derived } = state;
   const players = state.compareOpen ? derived.comparedPlayers(state) : derived.sortedPlayers(state);
-  return csvText(
+  return csvParts(
     players,
     derived.tableColumns(state),
     state.source.currency,
@@ -56,7 +56,13 @@ const contentKey = (options: ExportOptions) => [
  * yield the share done, from 0 to 1.
  */
 export function* reportSteps(state: AppStore, format: ExportFormat): Generator<number, string[]> {
-  if (format === "csv" || format === "tsv") return [tableText(state, format)];
+  if (format === "csv" || format === "tsv") {
+    const lines = tableParts(state, format);
+    for (let next = lines.next(); ; next = lines.next()) {
+      if (next.done) return next.value;
+      yield 0;
+    }
+  }
   const options = reportOptions(state, format);
   const key = contentKey(options);
   let content = lastContent?.key.every((value, i) => value === key[i]) ? lastContent.content : null;
@@ -80,6 +86,5 @@ export function* reportSteps(state: AppStore, format: ExportFormat): Generator<n
 }
 
 export function reportText(state: AppStore, format: ExportFormat): string {
-  if (format === "csv" || format === "tsv") return tableText(state, format);
   return drain(reportSteps(state, format)).join("");
 }

@@ -117,7 +117,9 @@ type Page = { __QUORVANE__?: QuorvaneBridge };
 
 // The back end as the page sees it, answering each command from `answer` and noting what it was
 // asked; removePageBridge takes it away again.
-export function installPageBridge(answer: (command: string) => unknown): { calls: [string, unknown][] } {
+export function installPageBridge(answer: (command: string) => unknown): {
+  calls: [string, unknown][];
+} {
   const calls: [string, unknown][] = [];
   const bridge: QuorvaneBridge = {
     invoke: ((command: string, args?: unknown) => {

@@ -5,6 +5,7 @@ import { playerBestPosition } from "../data/positions";
 import { sortPlayers, type SortDirection, type SortValue } from "../data/sort";
 import type { RoleFitService } from "./roleFit";
 import { roundHalfUpTo } from "./numbers";
+import { drain } from "../data/steps";
 import {
   BadgeConfig,
   computeBadges,
@@ -32,20 +33,38 @@ export function boardPeerGroup(players: readonly Player[], search: string): read
   return players.filter((player) => player.name.toLowerCase().includes(needle));
 }
 
-/** One peer-group computation for the whole list, so scoring n players stays O(n log n). */
+const ROWS_PER_STEP = 500;
+
+/**
+ * The board's rows as steps that pause every few hundred players (see steps.ts): one peer-group
+ * computation for the whole list, so scoring n players stays O(n log n).
+ */
+export function* boardRowSteps(
+  players: readonly Player[],
+  search: string,
+  provider: RoleFitService,
+  now: number = Date.now(),
+): Generator<void, BoardRow[]> {
+  const group = boardPeerGroup(players, search);
+  const peers = new ValuePeerGroup(group, provider, now);
+  yield* peers.prepare();
+  const rows: BoardRow[] = [];
+  for (const player of group) {
+    const result = peers.score(player);
+    const { badges, lockedBadges } = computeBadges(player, result, BadgeConfig, now);
+    rows.push({ player, result, badges, lockedBadges, perCaPoint: costPerUnit(player).perCaPoint });
+    if (rows.length % ROWS_PER_STEP === 0) yield;
+  }
+  return rows;
+}
+
 export function boardRows(
   players: readonly Player[],
   search: string,
   provider: RoleFitService,
   now: number = Date.now(),
 ): BoardRow[] {
-  const group = boardPeerGroup(players, search);
-  const peers = new ValuePeerGroup(group, provider, now);
-  return group.map((player) => {
-    const result = peers.score(player);
-    const { badges, lockedBadges } = computeBadges(player, result, BadgeConfig, now);
-    return { player, result, badges, lockedBadges, perCaPoint: costPerUnit(player).perCaPoint };
-  });
+  return drain(boardRowSteps(players, search, provider, now));
 }
 
 export function boardSortValue(row: BoardRow, key: BoardSortKey): SortValue {

@@ -6,7 +6,8 @@ import {
   type Player,
   type PlayerSource,
 } from "../data/player";
-import { exportReport, type ExportOptions } from "./export";
+import { exportReport, reportContentSteps, reportTextSteps, type ExportOptions } from "./export";
+import { drain } from "../data/steps";
 import { RoleFitProvider } from "./roleFit";
 import { makePlayer } from "../data/testPlayers";
 
@@ -425,5 +426,44 @@ describe("JSON export", () => {
     expect(() => report({ players: [stranger], reader: known, mode: "full" })).toThrow(
       "unknown uid 999",
     );
+  });
+});
+
+describe("export in steps", () => {
+  it.each([
+    ["no players", [], "team"],
+    ["one player", [striker], "player"],
+    ["a squad with its team", squad, "team"],
+    [
+      "a larger list than a step",
+      Array.from({ length: 450 }, (_, i) => makePlayer(1000 + i, 12)),
+      "nation",
+    ],
+  ] as const)("writes %s as JSON.stringify with two spaces would", (_, players, view) => {
+    const text = report({ players, view, format: "json", mode: "full" });
+    expect(text).toBe(JSON.stringify(JSON.parse(text), null, 2));
+    expect((JSON.parse(text) as { players: unknown[] }).players).toHaveLength(players.length);
+  });
+
+  it("builds one content for both formats and tells how far it got", () => {
+    const players = Array.from({ length: 450 }, (_, i) => makePlayer(1000 + i, 12));
+    const options: ExportOptions = {
+      players,
+      reader: reader(players),
+      mode: "full",
+      view: "team",
+      currency: "GBP",
+      format: "json",
+    };
+    const steps = reportContentSteps(options);
+    const shares: number[] = [];
+    let next = steps.next();
+    for (; !next.done; next = steps.next()) shares.push(next.value);
+    expect(shares.at(-1)).toBe(400 / 450);
+    const content = next.value;
+    for (const format of ["json", "markdown"]) {
+      const text = drain(reportTextSteps({ ...options, format }, content)).join("");
+      expect(text).toBe(exportReport({ ...options, format }));
+    }
   });
 });

@@ -9,7 +9,8 @@ import {
   type RoleFit,
   type RoleFitService,
 } from "./roleFit";
-import { teamAggregates, type TeamAggregates } from "./squad";
+import { teamAggregateSteps, type TeamAggregates } from "./squad";
+import { drain } from "../data/steps";
 import { ValuePeerGroup, computeBadges, type Badge } from "./valuation";
 
 export type ExportView = "player" | "team" | "nation";
@@ -90,7 +91,7 @@ interface Moneyball {
 }
 
 /** What both documents say about one player, in the order the JSON writes it. */
-interface PlayerEntry {
+export interface PlayerEntry {
   uid: number;
   name: string;
   age: number;
@@ -163,28 +164,45 @@ function scopeText(count: number): string {
   return `${count} player${count === 1 ? "" : "s"} (active view filter)`;
 }
 
-function jsonReport(
-  options: ExportOptions,
-  count: number,
-  entries: Iterable<PlayerEntry>,
-  team: TeamAggregates | null,
-): string {
+const STEP_PLAYERS = 200;
+
+// Where the players' array stands in the document's text, found again after stringifying.
+const PLAYERS_MARK = "\u0001players\u0001";
+
+/**
+ * The document `JSON.stringify(doc, null, 2)` would write, a few hundred players at a time: the
+ * text around the players' array once, each player's entry indented to its depth in the array.
+ */
+function* jsonReport(options: ExportOptions, content: ReportContent): Generator<number, string[]> {
   const doc: Record<string, unknown> = {
     meta: {
       app: "Quorvane",
       mode: options.mode,
       view: options.view,
-      scope: scopeText(count),
+      scope: scopeText(content.entries.length),
       provenance: options.reader.rangeProvenance(),
       currency: options.currency,
       scale: "1-20; ca/pa 1-200",
       caveats: CAVEATS,
     },
     legend: JSON_LEGEND,
-    players: [...entries],
+    players: PLAYERS_MARK,
   };
-  if (team) doc.team = team;
-  return JSON.stringify(doc, null, 2);
+  if (content.team) doc.team = content.team;
+  const outline = JSON.stringify(doc, null, 2);
+  const mark = JSON.stringify(PLAYERS_MARK);
+  const at = outline.indexOf(mark);
+  const { entries } = content;
+  const parts = [outline.slice(0, at)];
+  if (entries.length === 0) parts.push("[]");
+  for (let i = 0; i < entries.length; i++) {
+    const entry = JSON.stringify(entries[i], null, 2).replaceAll("\n", "\n    ");
+    parts.push(`${i === 0 ? "[\n" : ",\n"}    ${entry}`);
+    if ((i + 1) % STEP_PLAYERS === 0) yield (i + 1) / entries.length;
+  }
+  if (entries.length > 0) parts.push("\n  ]");
+  parts.push(outline.slice(at + mark.length));
+  return parts;
 }
 
 function joinOr<T>(items: readonly T[], write: (item: T) => string, separator: string): string {
@@ -269,18 +287,17 @@ function markdownTeam(lines: string[], team: TeamAggregates): void {
   }
 }
 
-function markdownReport(
+function* markdownReport(
   options: ExportOptions,
-  count: number,
-  entries: Iterable<PlayerEntry>,
-  team: TeamAggregates | null,
-): string {
-  const lines: string[] = [
+  content: ReportContent,
+): Generator<number, string[]> {
+  const { entries, team } = content;
+  const head: string[] = [
     PREAMBLE,
     "",
     "# Quorvane Export",
     "",
-    `**Mode:** ${options.mode} | **View:** ${options.view} | **Players:** ${count} | ` +
+    `**Mode:** ${options.mode} | **View:** ${options.view} | **Players:** ${entries.length} | ` +
       `**Provenance:** ${options.reader.rangeProvenance()} | **Currency:** ${options.currency}`,
     "",
     "## Legend",
@@ -292,16 +309,34 @@ function markdownReport(
     "## Players",
     "",
   ];
-  for (const entry of entries) markdownPlayer(lines, entry);
-  if (team) markdownTeam(lines, team);
-  return lines.join("\n");
+  // The lines of the document joined by line feeds, a group of them per part.
+  const parts = [head.join("\n")];
+  for (let i = 0; i < entries.length; i++) {
+    const lines: string[] = [];
+    markdownPlayer(lines, entries[i]!);
+    parts.push("\n" + lines.join("\n"));
+    if ((i + 1) % STEP_PLAYERS === 0) yield (i + 1) / entries.length;
+  }
+  if (team) {
+    const lines: string[] = [];
+    markdownTeam(lines, team);
+    parts.push("\n" + lines.join("\n"));
+  }
+  return parts;
+}
+
+/** What every format of a report says: each player's entry, and the team's aggregates. */
+export interface ReportContent {
+  readonly entries: readonly PlayerEntry[];
+  readonly team: TeamAggregates | null;
 }
 
 /**
- * The report of the given players as a JSON or markdown text. The exported players are also the
- * peer group of every value score in it, and one provider rates every role fit of the export.
+ * The content of the report of the given players, a few hundred players at a time (yielding the
+ * share done). The exported players are also the peer group of every value score in it, and one
+ * provider rates every role fit of the export.
  */
-export function exportReport(options: ExportOptions): string {
+export function* reportContentSteps(options: ExportOptions): Generator<number, ReportContent> {
   const exported =
     options.topN === undefined
       ? [...options.players]
@@ -309,16 +344,37 @@ export function exportReport(options: ExportOptions): string {
   const provider = options.provider ?? new RoleFitProvider();
   const includeCalc = options.includeCalc ?? true;
   const peers = includeCalc ? new ValuePeerGroup(exported, provider) : null;
-  const team =
-    options.view === "team" || options.view === "nation"
-      ? teamAggregates(exported, options.view, provider)
-      : null;
-  // Entries are built one at a time as the document is written, so a large export never holds
-  // every player's entry at once on the markdown path.
-  function* entries(): Generator<PlayerEntry> {
-    for (const player of exported) yield playerEntry(player, options, provider, peers);
+  if (peers) for (const steps = peers.prepare(); !steps.next().done;) yield 0;
+  let team: TeamAggregates | null = null;
+  if (options.view === "team" || options.view === "nation") {
+    const steps = teamAggregateSteps(exported, options.view, provider);
+    for (let next = steps.next(); ; next = steps.next()) {
+      if (next.done) {
+        team = next.value;
+        break;
+      }
+      yield 0;
+    }
   }
+  const entries: PlayerEntry[] = [];
+  for (const player of exported) {
+    entries.push(playerEntry(player, options, provider, peers));
+    if (entries.length % STEP_PLAYERS === 0) yield entries.length / exported.length;
+  }
+  return { entries, team };
+}
+
+/** The report's text in parts (joined, the whole text), from its content, in `options.format`. */
+export function reportTextSteps(
+  options: ExportOptions,
+  content: ReportContent,
+): Generator<number, string[]> {
   return options.format === "markdown"
-    ? markdownReport(options, exported.length, entries(), team)
-    : jsonReport(options, exported.length, entries(), team);
+    ? markdownReport(options, content)
+    : jsonReport(options, content);
+}
+
+/** The report of the given players as a JSON or markdown text, all at once. */
+export function exportReport(options: ExportOptions): string {
+  return drain(reportTextSteps(options, drain(reportContentSteps(options)))).join("");
 }

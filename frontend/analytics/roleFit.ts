@@ -117,17 +117,19 @@ interface Score {
   stars: number;
 }
 
-function score(player: Player, weights: Weights): Score {
-  const values = attributeValues(player);
+function rawScore(values: ArrayLike<number>, weights: Weights): number {
   const { byAttribute } = weights;
   let total = 0;
   for (let i = 0; i < byAttribute.length; i++) total += values[i]! * byAttribute[i]!;
-  const raw = (total / weights.max) * 100;
+  return (total / weights.max) * 100;
+}
+
+const pctOfRaw = (raw: number) => Math.min(100, roundHalfUpTo(raw, 1));
+
+function score(player: Player, weights: Weights): Score {
+  const raw = rawScore(attributeValues(player), weights);
   // Stars come from the unrounded raw value, never from the rounded percentage.
-  return {
-    pct: Math.min(100, roundHalfUpTo(raw, 1)),
-    stars: Math.min(5, Math.round(raw / 10) / 2),
-  };
+  return { pct: pctOfRaw(raw), stars: Math.min(5, Math.round(raw / 10) / 2) };
 }
 
 function contributions(player: Player, weights: Weights): AttributeContribution[] {
@@ -431,4 +433,18 @@ export function rankStyleFits(player: Player): StyleFit[] {
   return listStyles()
     .map((style) => styleFit(player, style))
     .sort((a, b) => b.pct - a.pct);
+}
+
+/**
+ * The pct of every catalog role for one player, in catalog order, as `roleFit(...).pct` gives it
+ * but without building a fit (or keeping the player's values) per role: a whole save's table of
+ * fits is filled from it.
+ */
+export function catalogRolePcts(player: Player, into: Float64Array): void {
+  const attributes = (player.attributes ?? {}) as Readonly<Record<string, number | undefined>>;
+  const values = new Float64Array(ATTRIBUTE_NAMES.length);
+  for (let i = 0; i < values.length; i++) values[i] = attributes[ATTRIBUTE_NAMES[i]!] ?? 0;
+  const roles = listRoles();
+  for (let r = 0; r < roles.length; r++)
+    into[r] = pctOfRaw(rawScore(values, weightsOfRole(roles[r]!)));
 }

@@ -12,6 +12,8 @@ import {
   type RoleFitService,
   type RoleFitsByPhase,
 } from "./roleFit";
+import { drain } from "../data/steps";
+import { fitTableOf, type FitTable } from "./fitTable";
 
 export { formation4231DmWide, formations, type Formation } from "./formations";
 
@@ -121,11 +123,18 @@ function ranked(players: readonly Player[], role: RoleDefinition, provider: Role
 /** The head of the role's coverage ranking, found without building or sorting the ranking. */
 function topRated(players: readonly Player[], role: RoleDefinition, provider: RoleFitService) {
   let top: { player: Player; pct: number } | undefined;
-  forEachRated(players, role, provider, (player, { pct }) => {
+  const table = fitTableOf(provider);
+  const roles = [role];
+  const consider = (player: Player, pct: number) => {
     if (!top || pct > top.pct || (pct === top.pct && player.uid < top.player.uid)) {
       top = { player, pct };
     }
-  });
+  };
+  if (table) {
+    for (const player of players) {
+      if (eligibleForKind(player, role.type)) consider(player, table.bestAmong(player, roles));
+    }
+  } else forEachRated(players, role, provider, (player, { pct }) => consider(player, pct));
   return top;
 }
 
@@ -210,6 +219,69 @@ interface Candidate {
   oop: RoleFit | undefined;
 }
 
+const slotFits = (fits: RoleFitsByPhase, slot: string, provider: RoleFitService) => ({
+  ip: bestAtSlot(fits, slot, "IP", provider),
+  oop: bestAtSlot(fits, slot, "OOP", provider),
+});
+
+/** The slot's first choice among the unplaced players, and whether any of them plays it. */
+interface SlotChoice {
+  player: Player;
+  anyPlays: boolean;
+}
+
+// Candidates go by their best in-possession pct at the slot, then out of possession, then uid.
+function firstByFits(
+  players: readonly Player[],
+  placed: ReadonlySet<Player>,
+  slot: string,
+  fitsFor: (player: Player) => RoleFitsByPhase,
+  provider: RoleFitService,
+): SlotChoice | undefined {
+  const candidates: Candidate[] = [];
+  for (const player of players) {
+    if (placed.has(player) || !eligibleForSlot(player, slot)) continue;
+    const fits = fitsFor(player);
+    candidates.push({ player, fits, ...slotFits(fits, slot, provider) });
+  }
+  // Only the head of the sorted candidates is ever used.
+  const first = firstBy(
+    candidates,
+    (a, b) =>
+      (b.ip?.pct ?? 0) - (a.ip?.pct ?? 0) ||
+      (b.oop?.pct ?? 0) - (a.oop?.pct ?? 0) ||
+      a.player.uid - b.player.uid,
+  );
+  return first && { player: first.player, anyPlays: candidates.some((c) => c.ip) };
+}
+
+// The same choice from a table of pcts, without building a fit per candidate.
+function firstFromTable(
+  players: readonly Player[],
+  placed: ReadonlySet<Player>,
+  slot: string,
+  table: FitTable,
+): SlotChoice | undefined {
+  let first: { player: Player; ip: number; oop: number } | undefined;
+  let anyPlays = false;
+  for (const player of players) {
+    if (placed.has(player) || !eligibleForSlot(player, slot)) continue;
+    const ipPct = table.bestFamiliar(player, "IP", slot);
+    if (ipPct !== undefined) anyPlays = true;
+    const ip = ipPct ?? 0;
+    const oop = table.bestFamiliar(player, "OOP", slot) ?? 0;
+    const before =
+      !first ||
+      ip > first.ip ||
+      (ip === first.ip &&
+        (oop > first.oop || (oop === first.oop && player.uid < first.player.uid)));
+    if (before) {
+      first = { player, ip, oop };
+    }
+  }
+  return first && { player: first.player, anyPlays };
+}
+
 function meanPct(roles: readonly RoleFit[]): number {
   if (roles.length === 0) return 0;
   return roundHalfUpTo(roles.reduce((sum, r) => sum + r.pct, 0) / roles.length, 1);
@@ -231,33 +303,20 @@ export function buildBestXi(
     return fits;
   };
 
+  const table = fitTableOf(provider);
   const placed = new Set<Player>();
   const slots: BestXiSlot[] = [];
   for (const slot of formation.slots) {
-    const candidates: Candidate[] = [];
-    for (const player of players) {
-      if (placed.has(player) || !eligibleForSlot(player, slot)) continue;
-      const fits = fitsFor(player);
-      candidates.push({
-        player,
-        fits,
-        ip: bestAtSlot(fits, slot, "IP", provider),
-        oop: bestAtSlot(fits, slot, "OOP", provider),
-      });
-    }
-    // Only the head of the sorted candidates is ever used.
-    const first = firstBy(
-      candidates,
-      (a, b) =>
-        (b.ip?.pct ?? 0) - (a.ip?.pct ?? 0) ||
-        (b.oop?.pct ?? 0) - (a.oop?.pct ?? 0) ||
-        a.player.uid - b.player.uid,
-    );
-    if (!first) continue;
+    const choice = table
+      ? firstFromTable(players, placed, slot, table)
+      : firstByFits(players, placed, slot, fitsFor, provider);
+    if (!choice) continue;
+    const fits = fitsFor(choice.player);
+    const first = { player: choice.player, fits, ...slotFits(fits, slot, provider) };
     const [bestIp, bestOop] = [first.fits.IP[0], first.fits.OOP[0]];
     let ipRole: RoleFit | undefined;
     let oopRole: RoleFit | undefined;
-    if (!candidates.some((c) => c.ip) && bestIp) {
+    if (!choice.anyPlays && bestIp) {
       // Nobody plays the slot: the first candidate takes it in his own best roles.
       [ipRole, oopRole] = [bestIp, bestOop];
     } else {
@@ -280,6 +339,7 @@ export function analyseGaps(
   formation: Formation = formation4231DmWide,
   provider: RoleFitService = new RoleFitProvider(),
 ): GapResult {
+  const table = fitTableOf(provider);
   const perSlot = formation.slots.map((slot): SlotGap => {
     const eligible = players.filter((p) => eligibleForSlot(p, slot));
     const coverage = (phase: Phase) => {
@@ -288,8 +348,10 @@ export function analyseGaps(
       let depth = 0;
       for (const player of eligible) {
         let playerBest = -Infinity;
-        for (const role of roles)
-          playerBest = Math.max(playerBest, provider.roleFit(player, role.id).pct);
+        if (table) playerBest = table.bestAmong(player, roles);
+        else
+          for (const role of roles)
+            playerBest = Math.max(playerBest, provider.roleFit(player, role.id).pct);
         if (playerBest >= DEPTH_THRESHOLD) depth++;
         best = Math.max(best, playerBest);
       }
@@ -320,31 +382,35 @@ export function analyseGaps(
   };
 }
 
-export function teamAggregates(
+/** The team's aggregates in steps: the XI, the gaps, then each role's top player (see steps). */
+export function* teamAggregateSteps(
   players: readonly Player[],
   view: string,
   provider: RoleFitService = new RoleFitProvider(),
-): TeamAggregates {
+): Generator<void, TeamAggregates> {
   const formation = formation4231DmWide;
   const xi = buildBestXi(players, formation, provider);
+  yield;
   const gaps = analyseGaps(players, formation, provider);
+  yield;
+  const coverageTopPerRole: TeamAggregates["coverageTopPerRole"] = [];
+  for (const role of rolesRated(provider)) {
+    const top = topRated(players, role, provider);
+    if (top) {
+      coverageTopPerRole.push({
+        phase: role.phase,
+        roleId: role.id,
+        roleName: role.name,
+        topPlayer: top.player.name,
+        topPct: top.pct,
+      });
+    }
+    yield;
+  }
   return {
     scope: view === "nation" ? "nation-squad" : "squad",
     playerCount: players.length,
-    coverageTopPerRole: rolesRated(provider).flatMap((role) => {
-      const top = topRated(players, role, provider);
-      return top
-        ? [
-            {
-              phase: role.phase,
-              roleId: role.id,
-              roleName: role.name,
-              topPlayer: top.player.name,
-              topPct: top.pct,
-            },
-          ]
-        : [];
-    }),
+    coverageTopPerRole,
     bestXi: {
       formation: formation.name,
       ipScore: xi.ipScore,
@@ -358,4 +424,12 @@ export function teamAggregates(
     },
     gaps: gaps.summary,
   };
+}
+
+export function teamAggregates(
+  players: readonly Player[],
+  view: string,
+  provider: RoleFitService = new RoleFitProvider(),
+): TeamAggregates {
+  return drain(teamAggregateSteps(players, view, provider));
 }

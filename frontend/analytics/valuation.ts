@@ -1,6 +1,8 @@
 import type { Player } from "../data/player";
 import { roundHalfUpTo } from "./numbers";
 import { RoleFitProvider, bestFitOfPhase, type RoleFitService } from "./roleFit";
+import { fitTableOf } from "./fitTable";
+import { drain } from "../data/steps";
 
 export interface ValuationConfig {
   readonly wAbility: number;
@@ -218,7 +220,8 @@ function qualityOf(
 ): Quality {
   let best: number | undefined;
   try {
-    best = bestFitOfPhase(player, "IP", provider)?.pct;
+    const table = fitTableOf(provider);
+    best = table ? table.bestFamiliar(player, "IP") : bestFitOfPhase(player, "IP", provider)?.pct;
   } catch {
     best = undefined;
   }
@@ -242,6 +245,8 @@ function costOf(player: Player, q: Quality, settings: ValuationConfig, now: numb
   return { weeks, costAdj, raw: (q.quality * q.ageFactor) / costAdj };
 }
 
+const PREPARE_STEP = 500;
+
 /**
  * Everything a peer group contributes to a score, computed once: each complete peer's raw value
  * by the same function that scores a player, sorted for ranking by bisection, and the group's
@@ -253,7 +258,8 @@ export class ValuePeerGroup {
   readonly #provider: RoleFitService;
   readonly #settings: ValuationConfig;
   readonly #abilities: SortedValues;
-  readonly #raws: SortedValues;
+  #raws: SortedValues | null = null;
+  readonly #group: readonly Player[];
   readonly #known = new Map<Player, { q: Quality; cost: Cost | null }>();
 
   constructor(
@@ -267,13 +273,28 @@ export class ValuePeerGroup {
     this.#provider = provider;
     this.#settings = settings;
     this.#abilities = new SortedValues(group.map((p) => p.ca));
+    this.#group = group;
+  }
+
+  /**
+   * Works out every complete peer's raw value, pausing (yielding) every few hundred peers so a
+   * caller can spread the work; the first score finishes whatever is left.
+   */
+  *prepare(): Generator<void, void> {
+    if (this.#raws) return;
     const raws: number[] = [];
-    for (const peer of group) {
+    let count = 0;
+    for (const peer of this.#group) {
       if (!isComplete(peer)) continue;
-      const parts = this.#parts(peer);
-      raws.push(parts.cost!.raw);
+      raws.push(this.#parts(peer).cost!.raw);
+      if (++count % PREPARE_STEP === 0) yield;
     }
-    this.#raws = new SortedValues(raws);
+    this.#raws ??= new SortedValues(raws);
+  }
+
+  #rawValues(): SortedValues {
+    if (!this.#raws) drain(this.prepare());
+    return this.#raws!;
   }
 
   #parts(player: Player): { q: Quality; cost: Cost | null } {
@@ -317,7 +338,7 @@ export class ValuePeerGroup {
         ],
       };
     }
-    const fraction = this.#raws.rankOf(cost.raw);
+    const fraction = this.#rawValues().rankOf(cost.raw);
     const score = roundHalfUpTo(fraction * 100, 1);
     return {
       score,

@@ -2,15 +2,15 @@
 // navigation to the first table rows and to the end of the read, keystroke-to-counter times of
 // the search box, and the time of a sort click. Beside them, a bare keystroke (an input that
 // only writes its text into the page) measured in the same run, so machines of different speed
-// compare by ratio. Goals: keystroke median < 50 ms and worst < 150 ms, sort click < 200 ms.
+// compare by ratio. Goals: keystroke median < 30 ms and worst < 100 ms, sort click < 150 ms.
 import { cpus, loadavg } from "node:os";
 import type { Locator } from "playwright-core";
 import { launchBrowser, makeImage, serve } from "../e2e/harness";
 
 const players = Number(process.env.QUORVANE_BENCH_PLAYERS ?? 70_000);
-const keystrokeMedianGoalMs = 50;
-const keystrokeWorstGoalMs = 150;
-const sortGoalMs = 200;
+const keystrokeMedianGoalMs = 30;
+const keystrokeWorstGoalMs = 100;
+const sortGoalMs = 150;
 const firstRowsGoalMs = 1000;
 
 function median(values: number[]): number {

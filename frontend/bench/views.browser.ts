@@ -1,12 +1,16 @@
-// Browser timings of the analytic views on a 70,000-player save, in Debian's Chromium against
-// quorvane serve --image: opening a profile from the table, switching player in the profile's
-// column, the scout board's first rows after "Moneyball", and the Best XI panel over about
-// 20,000 visible players. Each figure is printed with its ratio to a baseline measured in the
-// same run (a mode switch that redraws the table and computes no analytics).
+// Browser timings of the analytic views and the exports on a 70,000-player save, in Debian's
+// Chromium against quorvane serve --image: opening a profile from the table, switching player in
+// the profile's column, the scout board's first rows after "Moneyball", the Best XI panel over
+// the players 21 or younger, and each export from the click to its caption with the longest the
+// page left a click waiting meanwhile. Each figure is printed with its ratio to a baseline
+// measured in the same run (a mode switch that redraws the table and computes no analytics);
+// the reports also with their ratio to building the same report in Node.
 //
 //   QUORVANE_BUILD_DIR=../build node --import tsx bench/views.browser.ts
 import type { Page } from "playwright-core";
-import { launchBrowser, makeImage, serve } from "../e2e/harness";
+import { exportReport } from "../analytics/export";
+import { exactKnowledge, normalizePlayerRecord, type PlayerRecord } from "../data/player";
+import { launchBrowser, makeImage, readWithCli, serve } from "../e2e/harness";
 
 const PLAYERS = Number(process.env.QUORVANE_BENCH_PLAYERS ?? 70_000);
 const SWITCHES = 7;
@@ -63,6 +67,40 @@ const modeButton = (text: string, pressed = false): Query => ({
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)]!;
+}
+
+// Clicks an export button and waits for its caption, in the page; with the longest task the
+// page ran meanwhile (a click waits at most that long).
+async function timedExport(page: Page, name: string): Promise<{ ms: number; longest: number }> {
+  await page.evaluate("globalThis.__name ??= (f) => f");
+  return page.evaluate(
+    (name) =>
+      new Promise<{ ms: number; longest: number }>((resolve, reject) => {
+        const button = [...document.querySelectorAll("button")].find((b) => b.textContent === name);
+        if (!button) return reject(new Error(`no button ${name}`));
+        let longest = 0;
+        const observer = new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
+        });
+        observer.observe({ type: "longtask" });
+        const start = performance.now();
+        button.click();
+        const poll = () => {
+          if (/✓$/.test(button.textContent ?? "")) {
+            const ms = performance.now() - start;
+            // Tasks are reported after they end: one frame more to hear the last.
+            requestAnimationFrame(() => {
+              observer.disconnect();
+              resolve({ ms, longest });
+            });
+          } else if (performance.now() - start > 900_000)
+            reject(new Error(`no caption on ${name}`));
+          else requestAnimationFrame(poll);
+        };
+        poll();
+      }),
+    name,
+  );
 }
 
 // The scatter over the whole list: opening it to its drawn points (Age against PA in Full
@@ -180,6 +218,45 @@ try {
     { selector: "[data-slot]", count: 11 },
   );
 
+  // The exports of every player, in Scout mode with the team view, as a user would after a read.
+  await page.keyboard.press("Escape");
+  await page.locator("[data-slot]").first().waitFor({ state: "detached" });
+  await page.getByLabel("Age maximum").fill("");
+  await page
+    .getByRole("navigation", { name: "Views" })
+    .getByRole("button", { name: "Team" })
+    .click();
+  const listed = await page.getByText(/^\d+ of \d+$/).textContent();
+  const csv = await timedExport(page, "CSV");
+  const markdown = await timedExport(page, "MD");
+  const json = await timedExport(page, "JSON");
+
+  // The same reports built in Node from the same read.
+  const read = readWithCli(image) as {
+    players: PlayerRecord[];
+    provenance: "approx";
+    currency?: string;
+  };
+  const players = read.players.map(normalizePlayerRecord);
+  const inNode = (format: string) => {
+    const start = performance.now();
+    exportReport({
+      players,
+      reader: {
+        getPlayers: () => players,
+        getKnowledge: () => exactKnowledge,
+        rangeProvenance: () => read.provenance,
+      },
+      mode: "scout",
+      view: "team",
+      currency: read.currency ?? "GBP",
+      format,
+    });
+    return performance.now() - start;
+  };
+  const nodeMarkdown = inNode("markdown");
+  const nodeJson = inNode("json");
+
   const line = (label: string, ms: number, goal: number) =>
     console.log(
       `${label.padEnd(44)} ${ms.toFixed(0).padStart(6)} ms  ${(ms / baseline).toFixed(1).padStart(6)}× baseline  goal < ${goal} ms ${ms < goal ? "met" : "MISSED"}`,
@@ -189,8 +266,23 @@ try {
   );
   line("profile opened from the table", open, 100);
   line(`player switch in the column (median of ${SWITCHES})`, median(switches), 100);
-  line("Moneyball to the first board rows", board, 2000);
-  line(`Best XI panel (${shown} visible)`, bestXi, 1000);
+  line("Moneyball to the first board rows", board, 1000);
+  line(`Best XI panel (${shown} visible, 21 or younger)`, bestXi, 500);
+  const answering = (label: string, run: { longest: number }) =>
+    console.log(
+      `${label.padEnd(44)} ${run.longest.toFixed(0).padStart(6)} ms  longest task, goal < 100 ms ${run.longest < 100 ? "met" : "MISSED"}`,
+    );
+  line(`CSV click to caption (${listed} listed)`, csv.ms, 1000);
+  answering("  page answering during the CSV", csv);
+  for (const [label, run, node] of [
+    ["MD", markdown, nodeMarkdown],
+    ["JSON", json, nodeJson],
+  ] as const) {
+    console.log(
+      `${`${label} click to caption`.padEnd(44)} ${run.ms.toFixed(0).padStart(6)} ms  ${(run.ms / node).toFixed(2).padStart(6)}× the same report in Node (${node.toFixed(0)} ms)  goal ≤ 2× ${run.ms <= 2 * node ? "met" : "MISSED"}`,
+    );
+    answering(`  page answering during the ${label}`, run);
+  }
   for (const [label, ms, goal] of await scatterFigures(page)) line(label, ms, goal);
 } finally {
   await browser.close();

@@ -3,7 +3,6 @@
 // search; the header only reorders them.
 import { useCallback, useMemo, useRef, useState } from "react";
 import {
-  boardRows,
   completeShare,
   sortBoardRows,
   type BoardRow,
@@ -13,7 +12,7 @@ import { formatMoney } from "../data/money.ts";
 import { playerBestPosition } from "../data/positions.ts";
 import { nextSort, type TableSort } from "../data/tableSort.ts";
 import { ShortlistStar } from "../common/ShortlistStar.tsx";
-import { roleFits } from "../state/store.ts";
+import { boardRowsOf } from "../state/store.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { badgeToneStyle, scoreStyle, wholeScore } from "./boardStyle.ts";
 import { ValueBreakdown } from "./ValueBreakdown.tsx";
@@ -102,16 +101,15 @@ function BoardRowView({
 
 export function ScoutBoard() {
   const players = useAppStore((s) => s.source.players);
-  const search = useAppStore((s) => s.search);
   const currency = useAppStore((s) => s.source.currency);
-  const provider = useAppStore(roleFits);
   const [sort, setSort] = useState<TableSort<BoardSortKey>>({
     key: "score",
     direction: "desc",
   });
   const [selectedUid, setSelectedUid] = useState<number | null>(null);
 
-  const rows = useMemo(() => boardRows(players, search, provider), [players, search, provider]);
+  // Prepared in the background when the players arrived (for an empty search).
+  const rows = useAppStore(boardRowsOf);
   const sorted = useMemo(
     () => sortBoardRows(rows, sort.key, sort.direction),
     [rows, sort.key, sort.direction],

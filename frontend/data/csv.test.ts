@@ -57,21 +57,34 @@ describe("csvText", () => {
   it("writes the table's columns in order, money as plain numbers named with the currency", () => {
     const text = csvText(players, columns, "EUR");
     expect(text.split("\r\n")).toEqual([
-      "Name,Age,Value (EUR),Wage (EUR),Contract,PA,Pace",
-      '"José, ""Pepe"" Álvarez",19,1150000,42500,2027-06-30,171,12–15',
-      "'=cmd|' /C calc'!A0,30,,,,140,12–15",
+      "UID,Name,Age,Value (EUR),Wage (EUR),Contract,PA,Pace",
+      '1,"José, ""Pepe"" Álvarez",19,1150000,42500,2027-06-30,171,12–15',
+      "2,'=cmd|' /C calc'!A0,30,,,,140,12–15",
       "",
     ]);
   });
 
   it("opens a saved file with the byte-order mark, and only that", () => {
     const file = csvDocument(players, columns, "GBP");
-    expect(file.startsWith(byteOrderMark + "Name,Age,Value (GBP),Wage (GBP)")).toBe(true);
+    expect(file.startsWith(byteOrderMark + "UID,Name,Age,Value (GBP),Wage (GBP)")).toBe(true);
     expect(file.slice(1)).toBe(csvText(players, columns, "GBP"));
     expect(new TextEncoder().encode(file).slice(0, 3)).toEqual(new Uint8Array([0xef, 0xbb, 0xbf]));
   });
 
+  it("writes tab-separated text by the same rules, quoting what holds a tab", () => {
+    const tabbed = [makePlayer(3, 10, { name: "Tab\there", age: 22 })];
+    expect(
+      csvText([...players, ...tabbed], columns.slice(0, 2), "EUR", "\t").split("\r\n"),
+    ).toEqual([
+      "UID\tName\tAge",
+      '1\t"José, ""Pepe"" Álvarez"\t19',
+      "2\t'=cmd|' /C calc'!A0\t30",
+      '3\t"Tab\there"\t22',
+      "",
+    ]);
+  });
+
   it("writes only the header for an empty list", () => {
-    expect(csvText([], columns.slice(0, 2), "GBP")).toBe("Name,Age\r\n");
+    expect(csvText([], columns.slice(0, 2), "GBP")).toBe("UID,Name,Age\r\n");
   });
 });

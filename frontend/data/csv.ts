@@ -2,6 +2,7 @@
 // plain numbers under a header that names the currency, and no cell a spreadsheet would run.
 import type { ColumnDef } from "./columns.ts";
 import type { Player } from "./player.ts";
+import { drain } from "./steps.ts";
 
 // Spreadsheet programs take the encoding from this mark; without it accents arrive garbled.
 export const byteOrderMark = "\uFEFF";
@@ -20,13 +21,15 @@ const numberColumns: Readonly<Record<string, (player: Player) => number | null>>
 // of these; a leading apostrophe makes it plain text.
 const formulaStart = /^[=+\-@\t\r]/;
 
-const needsQuotes = /[",\r\n]/;
+export type Separator = "," | "\t";
 
-export function csvField(value: number | string | null): string {
+const needsQuotes: Record<Separator, RegExp> = { ",": /[",\r\n]/, "\t": /["\t\r\n]/ };
+
+export function csvField(value: number | string | null, separator: Separator = ","): string {
   if (value === null) return "";
   if (typeof value === "number") return Number.isFinite(value) ? String(value) : "";
   const text = formulaStart.test(value) ? `'${value}` : value;
-  return needsQuotes.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
+  return needsQuotes[separator].test(text) ? `"${text.replaceAll('"', '""')}"` : text;
 }
 
 function header(column: ColumnDef, currency: string): string {
@@ -44,21 +47,45 @@ function cellReader(column: ColumnDef): (player: Player) => number | string | nu
   };
 }
 
-// One header line and one line per player, each ended by CRLF; no byte-order mark (see
-// csvDocument).
+// The player's id leads every line: two players of the same name stay apart in a sheet.
+const uidCell = (player: Player) => player.uid;
+
+const LINES_PER_STEP = 2000;
+
+// One header line ("UID", then the given columns) and one line per player, each ended by CRLF,
+// in parts of a few thousand lines with a pause (see steps.ts) after each; no byte-order mark
+// (see csvDocument). Tab-separated text for pasting takes the same rules.
+export function* csvParts(
+  players: readonly Player[],
+  columns: readonly ColumnDef[],
+  currency: string,
+  separator: Separator = ",",
+): Generator<void, string[]> {
+  const cells = [uidCell, ...columns.map(cellReader)];
+  const names = ["UID", ...columns.map((column) => header(column, currency))];
+  let lines = [names.map((name) => csvField(name, separator)).join(separator)];
+  const parts: string[] = [];
+  const fields = new Array<string>(cells.length);
+  for (const player of players) {
+    for (let c = 0; c < cells.length; c++) fields[c] = csvField(cells[c]!(player), separator);
+    lines.push(fields.join(separator));
+    if (lines.length === LINES_PER_STEP) {
+      parts.push(lines.join("\r\n") + "\r\n");
+      lines = [];
+      yield;
+    }
+  }
+  if (lines.length > 0) parts.push(lines.join("\r\n") + "\r\n");
+  return parts;
+}
+
 export function csvText(
   players: readonly Player[],
   columns: readonly ColumnDef[],
   currency: string,
+  separator: Separator = ",",
 ): string {
-  const cells = columns.map(cellReader);
-  const lines = [columns.map((column) => csvField(header(column, currency))).join(",")];
-  const fields = new Array<string>(cells.length);
-  for (const player of players) {
-    for (let c = 0; c < cells.length; c++) fields[c] = csvField(cells[c]!(player));
-    lines.push(fields.join(","));
-  }
-  return lines.join("\r\n") + "\r\n";
+  return drain(csvParts(players, columns, currency, separator)).join("");
 }
 
 // The text of a saved .csv file.

@@ -8,14 +8,14 @@ export type SortDirection = "asc" | "desc";
 
 let sharedCollator: Intl.Collator | undefined;
 
-function userCollator(): Intl.Collator {
+export function userCollator(): Intl.Collator {
   return (sharedCollator ??= new Intl.Collator());
 }
 
 // Comparing whole texts through the collator costs far more than comparing numbers, and sort
 // values repeat a lot (a few dozen position labels over thousands of players), so each distinct
 // text is ranked once and the list is sorted by rank.
-function textRanks(keys: readonly string[], collator: Intl.Collator): Map<string, number> {
+export function textRanks(keys: readonly string[], collator: Intl.Collator): Map<string, number> {
   const distinct = [...new Set(keys)].sort(collator.compare);
   const ranks = new Map<string, number>();
   let rank = 0;

@@ -92,26 +92,27 @@ describe("search tools in Chromium", () => {
     assert.deepEqual(await dialog.getByRole("listitem").allTextContents(), names);
     await page.screenshot({ path: join(shots, "comparison.png") });
 
-    // No clipboard permission in this profile: the file is the way out.
-    await page.evaluate(() => {
-      Object.defineProperty(navigator, "clipboard", { value: undefined, configurable: true });
-    });
+    // "CSV" saves a file for spreadsheets whatever the clipboard allows.
     const [download] = await Promise.all([
       page.waitForEvent("download"),
-      dialog.getByRole("button", { name: "CSV" }).click(),
+      dialog.getByRole("button", { name: "CSV", exact: true }).click(),
     ]);
-    assert.equal(download.suggestedFilename(), "quorvane-export.csv");
-    const file = readFileSync(await download.path(), "utf8");
-    const lines = file.split("\r\n");
+    assert.equal(download.suggestedFilename(), "quorvane-players.csv");
+    const bytes = readFileSync(await download.path());
+    // UTF-8 with the byte-order mark, lines ended by CRLF.
+    assert.deepEqual([...bytes.subarray(0, 6)], [0xef, 0xbb, 0xbf, ...Buffer.from("UID")]);
+    const lines = bytes.toString("utf8").split("\r\n");
     assert.equal(
       lines[0],
-      "\uFEFFName,Age,Position(s),Foot,Value (GBP),Wage (GBP),Contract,Best Position,Status,PA,Pace,Finishing",
+      "\uFEFFUID,Name,Age,Position(s),Foot,Value (GBP),Wage (GBP),Contract,Best Position,Status,PA,Pace,Finishing",
     );
     assert.deepEqual(
-      lines.slice(1, 3).map((line) => line.split(",")[0]),
+      lines.slice(1, 3).map((line) => line.split(",")[1]),
       names.map((name) => (/[",]/.test(name) ? `"${name}"` : name)),
     );
+    assert.ok(lines.slice(1, 3).every((line) => /^\d+,/.test(line)));
     assert.equal(lines.length, 4);
+    assert.ok(!bytes.toString("utf8").replaceAll("\r\n", "").includes("\n"));
     await page.getByRole("button", { name: "Saved ✓" }).waitFor();
   });
 });

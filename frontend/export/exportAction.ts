@@ -1,6 +1,8 @@
-// Export of the visible players as a report: to the clipboard when the page may write there,
-// otherwise as a downloaded file. The caller learns which way the text went, so the button can
-// say "Copied" only when it was copied.
+// Delivery of an export. The reports (JSON, Markdown) and the tab-separated table go to the
+// clipboard when the page may write there, otherwise into a downloaded file; a report too long
+// to paste anywhere goes straight to the file. The CSV is always a file, quorvane-players.csv,
+// that opens in a spreadsheet. The caller learns which way the text went, so the button can say
+// "Copied" only when it was copied.
 import { byteOrderMark } from "../data/csv.ts";
 import type { ExportFormat } from "../state/report.ts";
 
@@ -9,17 +11,28 @@ export type ExportOutcome = "copied" | "saved";
 
 export interface ExportTarget {
   clipboard?: { writeText(text: string): Promise<void> } | null;
-  download(text: string, fileName: string, type: string): void;
+  download(parts: string | readonly BlobPart[], fileName: string, type: string): void;
 }
 
-const files: Record<ExportFormat, { extension: string; type: string }> = {
-  json: { extension: "json", type: "application/json" },
-  markdown: { extension: "md", type: "text/markdown" },
-  csv: { extension: "csv", type: "text/csv;charset=utf-8" },
+const files: Record<ExportFormat, { name: string; type: string; clipboard: boolean }> = {
+  json: { name: "quorvane-export.json", type: "application/json", clipboard: true },
+  markdown: { name: "quorvane-export.md", type: "text/markdown", clipboard: true },
+  csv: { name: "quorvane-players.csv", type: "text/csv;charset=utf-8", clipboard: false },
+  tsv: {
+    name: "quorvane-players.tsv",
+    type: "text/tab-separated-values;charset=utf-8",
+    clipboard: true,
+  },
 };
 
-export function downloadText(text: string, fileName: string, type: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
+// Longer texts (in UTF-16 code units) are saved without trying the clipboard: nobody pastes
+// them, and a page is slow to hand them over.
+export const clipboardLimit = 16 * 1024 * 1024;
+
+export function downloadText(parts: string | readonly BlobPart[], fileName: string, type: string) {
+  const url = URL.createObjectURL(
+    new Blob(typeof parts === "string" ? [parts] : [...parts], { type }),
+  );
   const link = document.createElement("a");
   link.href = url;
   link.download = fileName;
@@ -35,24 +48,60 @@ function pageTarget(): ExportTarget {
   return { clipboard: globalThis.navigator?.clipboard ?? null, download: downloadText };
 }
 
+const sizeOf = (part: BlobPart) =>
+  typeof part === "string" ? part.length : part instanceof Blob ? part.size : part.byteLength;
+const lengthOf = (parts: string | readonly BlobPart[]) =>
+  typeof parts === "string" ? parts.length : parts.reduce((n: number, part) => n + sizeOf(part), 0);
+
+/** Whether the text goes to a file whatever the clipboard allows. */
+export function goesToFile(format: ExportFormat, parts: readonly BlobPart[]): boolean {
+  return !files[format].clipboard || lengthOf(parts) > clipboardLimit;
+}
+
+const BLOB_BYTES = 4 * 1024 * 1024;
+
+/**
+ * The parts of a text bound for a file gathered into blobs of a few megabytes, with a pause (see
+ * steps.ts) after each: the file is then made of the blobs without copying the text at once.
+ */
+export function* blobParts(parts: readonly BlobPart[]): Generator<void, Blob[]> {
+  const blobs: Blob[] = [];
+  let batch: BlobPart[] = [];
+  let size = 0;
+  for (const part of parts) {
+    batch.push(part);
+    size += sizeOf(part);
+    if (size >= BLOB_BYTES) {
+      blobs.push(new Blob(batch));
+      [batch, size] = [[], 0];
+      yield;
+    }
+  }
+  blobs.push(new Blob(batch));
+  return blobs;
+}
+
 export async function deliverText(
-  text: string,
+  parts: string | readonly BlobPart[],
   format: ExportFormat,
   target: ExportTarget = pageTarget(),
 ): Promise<ExportOutcome> {
-  if (target.clipboard) {
+  const { name, type, clipboard } = files[format];
+  const texts = typeof parts === "string" ? [parts] : parts;
+  const allText = texts.every((part): part is string => typeof part === "string");
+  if (clipboard && target.clipboard && allText && lengthOf(texts) <= clipboardLimit) {
     try {
-      await target.clipboard.writeText(text);
+      await target.clipboard.writeText(texts.join(""));
       return "copied";
     } catch {
       // Permission refused or no focus: the file below carries the text instead.
     }
   }
-  const { extension, type } = files[format];
   // A saved CSV file starts with the byte-order mark so spreadsheets read its accents right;
   // pasted text needs none.
-  const file = format === "csv" ? byteOrderMark + text : text;
-  target.download(file, `quorvane-export.${extension}`, type);
+  const file =
+    format === "csv" ? [byteOrderMark, ...(typeof parts === "string" ? [parts] : parts)] : parts;
+  target.download(file, name, type);
   return "saved";
 }
 
@@ -60,5 +109,8 @@ export const outcomeCaption: Record<ExportOutcome, string> = {
   copied: "Copied ✓",
   saved: "Saved ✓",
 };
+
+/** The caption of a button whose report is being built, `share` done (0 to 1). */
+export const buildingCaption = (share: number) => `Building ${Math.floor(share * 100)} %`;
 
 export const captionMs = 1500;

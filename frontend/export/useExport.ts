@@ -1,20 +1,70 @@
-// Running an export from a button: the store's report in the chosen format, delivered to the
+// Running an export from a button: the store's report in the chosen format, built in slices
+// between the page's other work with the share done on the button, then delivered to the
 // clipboard or a file, and for a moment the outcome the button shows in place of its name.
 import { useEffect, useRef, useState } from "react";
-import { useAppStore } from "../state/useAppStore.ts";
-import { captionMs, deliverText, type ExportFormat, type ExportOutcome } from "./exportAction.ts";
+import { runInBackground, type BackgroundJob } from "../state/background.ts";
+import { reportSteps } from "../state/report.ts";
+import { appStore } from "../state/store.ts";
+import {
+  blobParts,
+  buildingCaption,
+  goesToFile,
+  captionMs,
+  deliverText,
+  outcomeCaption,
+  type ExportFormat,
+  type ExportOutcome,
+} from "./exportAction.ts";
+
+type ExportState =
+  { format: ExportFormat; share: number } | { format: ExportFormat; outcome: ExportOutcome };
+
+export type { ExportFormat };
 
 export function useExport() {
-  const reportText = useAppStore((state) => state.reportText);
-  const [outcome, setOutcome] = useState<ExportOutcome | null>(null);
+  const [state, setState] = useState<ExportState | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
+  const job = useRef<BackgroundJob<readonly BlobPart[]> | null>(null);
+  useEffect(
+    () => () => {
+      clearTimeout(timer.current);
+      job.current?.cancel();
+    },
+    [],
+  );
 
-  const run = async (format: ExportFormat) => {
-    const delivered = await deliverText(reportText(format), format);
-    setOutcome(delivered);
+  const run = (format: ExportFormat) => {
+    // One export at a time per set of buttons: a second click waits for the first.
+    if (job.current && !job.current.done) return;
     clearTimeout(timer.current);
-    timer.current = setTimeout(() => setOutcome(null), captionMs);
+    const steps = reportSteps(appStore.getState(), format);
+    let shown = -1;
+    const showing = (function* (): Generator<void, readonly BlobPart[]> {
+      for (let next = steps.next(); ; next = steps.next()) {
+        if (next.done) {
+          const parts = next.value;
+          return goesToFile(format, parts) ? yield* blobParts(parts) : parts;
+        }
+        const share = Math.floor(next.value * 100) / 100;
+        if (share !== shown) setState({ format, share: (shown = share) });
+        yield;
+      }
+    })();
+    job.current = runInBackground(showing, {
+      sliceMs: 25,
+      urgent: true,
+      onDone: (parts) =>
+        void deliverText(parts, format).then((outcome) => {
+          setState({ format, outcome });
+          timer.current = setTimeout(() => setState(null), captionMs);
+        }),
+    });
   };
-  return { outcome, run };
+
+  // The button's text: its name, the share built, or how the text went.
+  const caption = (format: ExportFormat, name: string) => {
+    if (state?.format !== format) return name;
+    return "share" in state ? buildingCaption(state.share) : outcomeCaption[state.outcome];
+  };
+  return { caption, run };
 }

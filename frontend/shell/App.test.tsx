@@ -25,7 +25,8 @@ describe("shell", () => {
     render(<App devMode={false} />);
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "JSON" }));
-      await Promise.resolve();
+      // The report is built in slices between the page's other work.
+      await vi.advanceTimersByTimeAsync(0);
     });
     expect(screen.getByRole("button", { name: "Saved ✓" })).toBeTruthy();
     expect(clicks).toHaveBeenCalledTimes(1);

@@ -3,9 +3,7 @@
 import { useState, type RefObject } from "react";
 import type { Mode } from "../data/display.ts";
 import logoHeader from "../assets/logo-header.png";
-import { outcomeCaption } from "../export/exportAction.ts";
-import { useExport } from "../export/useExport.ts";
-import { CsvExportButton } from "../export/CsvExportButton.tsx";
+import { CsvExportButton, ExportButtons, type ExportChoice } from "../export/CsvExportButton.tsx";
 import styles from "./Header.module.css";
 import { SkipLinks } from "./keyboardZones.tsx";
 import { useAppStore } from "../state/useAppStore.ts";
@@ -61,16 +59,18 @@ function ModeSwitch() {
   );
 }
 
-function ExportButtons() {
-  const { outcome, run } = useExport();
+// A report of tens of thousands of players is more than a person or a language model reads;
+// the filters narrow it.
+const reportTitle = "The visible players; narrow the filters for a shorter report";
+const reportChoices: readonly ExportChoice[] = [
+  { format: "json", name: "JSON", title: reportTitle },
+  { format: "markdown", name: "MD", title: reportTitle },
+];
+
+function ExportGroup() {
   return (
     <div className={styles.group} role="group" aria-label="Export">
-      <button type="button" className={styles.exportButton} onClick={() => void run("json")}>
-        {outcome === null ? "JSON" : outcomeCaption[outcome]}
-      </button>
-      <button type="button" onClick={() => void run("markdown")}>
-        MD
-      </button>
+      <ExportButtons choices={reportChoices} className={styles.exportButton} />
       <CsvExportButton />
     </div>
   );
@@ -150,7 +150,7 @@ export function Header({ devMode, onAbout, logoRef, searchRef }: HeaderProps) {
       <SearchBox inputRef={searchRef} />
       <SkipLinks />
       <ModeSwitch />
-      <ExportButtons />
+      <ExportGroup />
       <ConnectionBadge />
       {devMode && <DevButtons />}
     </header>

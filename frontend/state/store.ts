@@ -4,7 +4,8 @@
 // from it (the visible players, the table's columns and order, role fits) is worked out per store
 // instance and kept while its inputs are the very same values.
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { RoleFitProvider } from "../analytics/roleFit.ts";
+import type { BoardRow } from "../analytics/board.ts";
+import type { RoleFitProvider } from "../analytics/roleFit.ts";
 import { userRoleDefinitions, type UserRole } from "../analytics/userRoles.ts";
 import { tableColumns, type ColumnDef } from "../data/columns.ts";
 import { knowledgeLookup, type Mode } from "../data/display.ts";
@@ -37,6 +38,8 @@ import { initialSort, nextSort, type TableSort } from "../data/tableSort.ts";
 import { diffReads, listReads, playerSeries } from "./historyCalls.ts";
 import { LiveReader } from "./live.ts";
 import { reportText, type ExportFormat } from "./report.ts";
+import { ListScoring } from "./scoring.ts";
+import { SortIndexes } from "./sortIndexes.ts";
 import { saveSnapshot, type Snapshot } from "./snapshots.ts";
 import { loadUserRoles, userRoleEdits, type UserRoleEdits } from "./userRoleStore.ts";
 
@@ -163,6 +166,18 @@ export interface AppStoreOptions {
 const notRunning = "not running";
 
 export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore> {
+  const store = createStoreOnly(options);
+  // A new players list starts its analyses at once, so they are ready by the time a view asks.
+  store.subscribe((state, previous) => {
+    if (state.source.players !== previous.source.players) {
+      state.derived.scoring(state);
+      state.derived.prepareSorting(state);
+    }
+  });
+  return store;
+}
+
+function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
   const findBridge = options.bridge ?? getBridge;
   const save = options.saveSnapshot ?? ((snapshot: Snapshot) => saveSnapshot(snapshot));
   const now = options.now ?? Date.now;
@@ -486,11 +501,21 @@ function computeColumns(inputs: ColumnInputs): ColumnDef[] {
   );
 }
 
-function computeSorted(inputs: { players: Player[]; columns: ColumnDef[]; sort: TableSort }) {
+function computeSorted(inputs: {
+  players: Player[];
+  all: Player[];
+  columns: ColumnDef[];
+  sort: TableSort;
+  indexes: SortIndexes;
+}) {
   const column = inputs.columns.find((c) => c.key === inputs.sort.key) ?? inputs.columns[0];
-  return column
-    ? sortPlayers(inputs.players, column.sortVal, inputs.sort.direction)
-    : [...inputs.players];
+  if (!column) return [...inputs.players];
+  // The column's order of the whole list picks the shown players out in one pass.
+  const index = inputs.indexes.get(inputs.all, column);
+  return (
+    index.sorted(inputs.players, inputs.sort.direction) ??
+    sortPlayers(inputs.players, column.sortVal, inputs.sort.direction)
+  );
 }
 
 export interface Derived {
@@ -502,20 +527,32 @@ export interface Derived {
 
   // One role-fit cache for every screen, renewed with every new list of players or of user roles.
   roleFits: (state: AppStore) => RoleFitProvider;
+  // The analyses of the players list, prepared in the background when it arrives.
+  scoring: (state: AppStore) => ListScoring;
+  // The scout board's rows for the search text.
+  boardRows: (state: AppStore) => BoardRow[];
+  // Starts the sort indexes of the table's columns for the players list in the background.
+  prepareSorting: (state: AppStore) => void;
 }
 
 function createDerived(): Derived {
   const visible = createVisiblePlayers();
   const columns = lastAnswer(computeColumns);
   const sorted = lastAnswer(computeSorted);
+  const indexes = new SortIndexes();
   const compared = lastAnswer(({ uids, players }: { uids: number[]; players: Player[] }) =>
     uids
       .map((uid) => players.find((player) => player.uid === uid))
       .filter((player): player is Player => player !== undefined),
   );
-  const fits = lastAnswer(
-    ({ userRoles }: { players: Player[]; userRoles: UserRole[] }) =>
-      new RoleFitProvider(userRoleDefinitions(userRoles)),
+  let current: ListScoring | null = null;
+  // Renewed with every new list of players or of user roles.
+  const scoring = lastAnswer<{ players: Player[]; userRoles: UserRole[] }, ListScoring>(
+    ({ players, userRoles }) => {
+      current?.dispose();
+      current = new ListScoring(players, userRoleDefinitions(userRoles));
+      return current;
+    },
   );
   const derived: Derived = {
     visiblePlayers: (state) => visible({ ...state, players: state.source.players }),
@@ -530,12 +567,17 @@ function createDerived(): Derived {
     sortedPlayers: (state) =>
       sorted({
         players: derived.visiblePlayers(state),
+        all: state.source.players,
         columns: derived.tableColumns(state),
         sort: state.tableSort,
+        indexes,
       }),
+    prepareSorting: (state) => indexes.prepare(state.source.players, derived.tableColumns(state)),
     comparedPlayers: (state) =>
       compared({ uids: state.compareUids, players: state.source.players }),
-    roleFits: (state) => fits({ players: state.source.players, userRoles: state.userRoles }),
+    roleFits: (state) => derived.scoring(state).provider,
+    scoring: (state) => scoring({ players: state.source.players, userRoles: state.userRoles }),
+    boardRows: (state) => derived.scoring(state).boardRows(state.search),
   };
   return derived;
 }
@@ -546,4 +588,5 @@ export const shownColumns = (state: AppStore) => state.derived.tableColumns(stat
 export const sortedPlayers = (state: AppStore) => state.derived.sortedPlayers(state);
 export const comparedPlayers = (state: AppStore) => state.derived.comparedPlayers(state);
 export const roleFits = (state: AppStore) => state.derived.roleFits(state);
+export const boardRowsOf = (state: AppStore) => state.derived.boardRows(state);
 export const players = (state: AppStore) => state.source.players;

@@ -45,8 +45,8 @@ AppCommands::AppCommands(std::shared_ptr<protocol::EventEmitter> emitter, std::o
   services_.push_back(process_service(std::move(end_loop)));
   services_.push_back(commands::update_commands(pool_, emitter, update::default_config(std::string(base::kVersion))));
   services_.push_back(commands::history_commands(pool_));
-  services_.push_back([this](std::string_view command, std::string_view, protocol::ResponderPtr responder) {
-    return dispatcher_.dispatch(command, std::move(responder));
+  services_.push_back([this](std::string_view command, std::string_view args_json, protocol::ResponderPtr responder) {
+    return dispatcher_.dispatch(command, std::move(responder), args_json);
   });
   handlers_.push_back([this, &table](std::string_view command, std::string_view args_json, protocol::ResponderPtr responder) {
     const auto* route = table.find(command);

@@ -3,9 +3,14 @@
 // the search box, and the time of a sort click. Beside them, a bare keystroke (an input that
 // only writes its text into the page) measured in the same run, so machines of different speed
 // compare by ratio. Goals: keystroke median < 30 ms and worst < 100 ms, sort click < 150 ms.
+// First of all, page opened → first table row in a Chromium nobody else listens to (see
+// bareChromium.ts), beside `quorvane read --image` of the same image in the same run, and the
+// page's JS heap after the read. Goals: at most 4× the read and under 2 s; heap < 150 MB.
+import { spawnSync } from "node:child_process";
 import { cpus, loadavg } from "node:os";
 import type { Locator } from "playwright-core";
-import { launchBrowser, makeImage, serve } from "../e2e/harness";
+import { launchBrowser, makeImage, quorvane, serve } from "../e2e/harness";
+import { firstRowAfterOpening, openBarePage } from "./bareChromium";
 
 const players = Number(process.env.QUORVANE_BENCH_PLAYERS ?? 70_000);
 const keystrokeMedianGoalMs = 30;
@@ -33,6 +38,36 @@ declare global {
 
 const image = makeImage(players, 2026);
 const server = await serve(["--image", image]);
+
+// The command line's read of the same image, best of three, and the page's first row, best of two.
+function cliReadMs(): number {
+  const start = performance.now();
+  const read = spawnSync(quorvane, ["read", "--image", image], { stdio: "ignore" });
+  if (read.status !== 0) throw new Error("quorvane read failed");
+  return performance.now() - start;
+}
+const cliMs = Math.min(cliReadMs(), cliReadMs(), cliReadMs());
+const firstRows: number[] = [];
+let heapMb = 0;
+for (let run = 0; run < 2; run++) {
+  const bare = await openBarePage();
+  try {
+    firstRows.push(await firstRowAfterOpening(bare, server.url));
+    await bare.waitFor(`/^\\d+ of \\d+$/m.test(document.body.innerText)`);
+    // The snapshot's worker finishes, then the heap as the page keeps it.
+    await new Promise((wake) => setTimeout(wake, 3000));
+    await bare.send("HeapProfiler.collectGarbage");
+    const heap = await bare.send<{ usedSize: number }>("Runtime.getHeapUsage");
+    heapMb = Math.max(heapMb, heap.usedSize / 2 ** 20);
+  } finally {
+    await bare.close();
+  }
+}
+const firstRowMs = Math.min(...firstRows);
+const firstRowRatio = firstRowMs / cliMs;
+const firstRowGoalRatio = 4;
+const firstRowGoalMs = 2000;
+const heapGoalMb = 150;
 const browser = await launchBrowser();
 try {
   const page = await browser.newPage();
@@ -162,6 +197,16 @@ try {
 
   console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0]!.toFixed(1)}`);
   console.log(`shell in Chromium, ${total} players read from a ${players}-player image`);
+  console.log(`  quorvane read --image (baseline)    ${fmt(cliMs)}`);
+  console.log(
+    `  page opened → first table row       ${fmt(firstRowMs)} (${firstRowRatio.toFixed(1)}× the read; ` +
+      `goal ≤ ${firstRowGoalRatio}×: ${verdict(firstRowRatio <= firstRowGoalRatio)}, ` +
+      `< ${firstRowGoalMs} ms: ${verdict(firstRowMs < firstRowGoalMs)}; runs ${firstRows.map(fmt).join(", ")})`,
+  );
+  console.log(
+    `  page JS heap after the read         ${heapMb.toFixed(1)} MB (goal < ${heapGoalMb} MB: ${verdict(heapMb < heapGoalMb)})`,
+  );
+  console.log("  through Playwright, which copies every socket frame into its own stream:");
   console.log(`  navigation → first read-batch       ${fmt(firstBatchAt - navigatedAt)}`);
   console.log(
     `  navigation → first table rows       ${fmt(firstRowAt - navigatedAt)} ` +

@@ -11,7 +11,16 @@ import { chromium, type BrowserContext, type Page } from "playwright-core";
 const here = dirname(fileURLToPath(import.meta.url));
 export const buildDir = resolve(process.env.QUORVANE_BUILD_DIR ?? join(here, "..", "..", "build"));
 export const quorvane = join(buildDir, "quorvane");
-const chromiumPath = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
+export const chromiumPath = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
+// Chromium without anything of its own running beside the page.
+export const chromiumArgs = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
 
 export const scratch = mkdtempSync(join(tmpdir(), "quorvane-e2e-"));
 process.on("exit", () => rmSync(scratch, { recursive: true, force: true }));
@@ -95,14 +104,7 @@ export async function launchBrowser(): Promise<BrowserContext> {
   return chromium.launchPersistentContext(mkdtempSync(join(scratch, "profile-")), {
     executablePath: chromiumPath,
     headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-    ],
+    args: chromiumArgs,
   });
 }
 

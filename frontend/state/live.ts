@@ -11,9 +11,11 @@ import {
 } from "../data/player.ts";
 
 // The result of read_players as it arrives over the bridge. A read that could not read some
-// elements of the player array says how many ("unread") of how many ("elements").
+// elements of the player array says how many ("unread") of how many ("elements"). Asked with
+// {players: "streamed"}, the back end answers the call that started a read with "streamed" in
+// place of the list: the players are those of the read's read-batch events, `count` of them.
 export interface ReadResult {
-  players: PlayerRecord[];
+  players: PlayerRecord[] | typeof streamedPlayers;
   provenance: RangeProvenance;
   currency?: string | null;
   count?: number;
@@ -30,6 +32,8 @@ export function incompleteReadText(result: Pick<ReadResult, "unread" | "elements
   return `${unread} of ${of} elements could not be read; the list may be incomplete`;
 }
 
+export const streamedPlayers = "streamed";
+
 export class LiveReader implements PlayerSource {
   currency = "GBP";
   private players: Player[] = [];
@@ -42,12 +46,27 @@ export class LiveReader implements PlayerSource {
   // end fails the read instead of failing to build the source.
   constructor(private readonly bridge?: QuorvaneBridge) {}
 
-  async load(): Promise<void> {
+  // With streamed, the page keeps the read's batches and streamed() gives their players once the
+  // read is done (null when it did not hear the whole read): the result then need not carry them
+  // again. A streamed list that does not match the result's count is not trusted; the players
+  // are asked for again in full.
+  async load(streamed?: () => Player[] | null): Promise<void> {
     const bridge = this.bridge ?? getBridge();
-    const result = await bridge.invoke<ReadResult>("read_players");
+    let result = await bridge.invoke<ReadResult>(
+      "read_players",
+      streamed ? { players: streamedPlayers } : {},
+    );
+    let kept: Player[] | null = null;
+    if (result.players === streamedPlayers) {
+      kept = streamed?.() ?? null;
+      if (kept === null || kept.length !== result.count) {
+        kept = null;
+        result = await bridge.invoke<ReadResult>("read_players");
+      }
+    }
     // Everything is worked out before anything is stored, so a malformed result leaves the
     // reader as it was.
-    const players = result.players.map(normalizePlayerRecord);
+    const players = kept ?? (result.players as PlayerRecord[]).map(normalizePlayerRecord);
     const knowledge = new Map(this.knowledge);
     for (const player of players) knowledge.set(player.uid, exactKnowledge);
     this.provenance = result.provenance;

@@ -39,8 +39,9 @@ import { diffReads, listReads, playerSeries } from "./historyCalls.ts";
 import { LiveReader } from "./live.ts";
 import { reportText, type ExportFormat } from "./report.ts";
 import { ListScoring } from "./scoring.ts";
+import { saveSnapshotOffThread } from "./snapshotPieces.ts";
+import type { Snapshot } from "./snapshots.ts";
 import { SortIndexes } from "./sortIndexes.ts";
-import { saveSnapshot, type Snapshot } from "./snapshots.ts";
 import { loadUserRoles, userRoleEdits, type UserRoleEdits } from "./userRoleStore.ts";
 
 export type View = "player" | "team" | "nation" | "progress" | "scatter";
@@ -179,7 +180,7 @@ export function createAppStore(options: AppStoreOptions = {}): StoreApi<AppStore
 
 function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
   const findBridge = options.bridge ?? getBridge;
-  const save = options.saveSnapshot ?? ((snapshot: Snapshot) => saveSnapshot(snapshot));
+  const save = options.saveSnapshot ?? saveSnapshotOffThread;
   const now = options.now ?? Date.now;
   const storage = options.storage ?? browserStorage;
 
@@ -226,8 +227,10 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
         }
       };
       let snapshotAfterDone: Promise<void> = Promise.resolve();
-      // The streamed players join the store at read-done, with the live reader that knows them.
+      // The streamed players join the store at read-done, with the live reader that knows them;
+      // from then on the list is the store's and never grows.
       let streamed: Player[] = [];
+      let heard: Player[] | null = null;
       // Every read opens with a "scanning" progress. A page whose request joined a read already
       // under way sees only that read's later batches: it keeps none of them and takes the
       // players from the result, which every caller of a shared read receives in full.
@@ -240,7 +243,10 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
           await bridge.listen<ReadProgress>("read-progress", (payload) => {
             if (ended || mine !== generation || typeof payload !== "object" || payload === null)
               return;
-            if (payload.phase === "scanning") sawStart = true;
+            if (payload.phase === "scanning") {
+              sawStart = true;
+              streamed = [];
+            }
             set({ progress: { phase: payload.phase, done: payload.done, total: payload.total } });
           }),
         );
@@ -248,16 +254,19 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
           await bridge.listen<ReadBatch>("read-batch", (payload) => {
             if (ended || mine !== generation || !sawStart || !Array.isArray(payload?.players))
               return;
-            const arrived = payload.players
-              .filter((record) => typeof record === "object" && record !== null)
-              .map(normalizePlayerRecord);
-            streamed = streamed.concat(arrived);
+            for (const record of payload.players) {
+              if (typeof record === "object" && record !== null) {
+                streamed.push(normalizePlayerRecord(record));
+              }
+            }
           }),
         );
         unlisteners.push(
           await bridge.listen("read-done", () => {
             if (ended || mine !== generation || !sawStart) return;
             const players = streamed;
+            streamed = [];
+            heard = players;
             live.adopt(players);
             // Connected before the snapshot is written, so a result arriving meanwhile only
             // brings the currency.
@@ -266,7 +275,10 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
               source: { kind: "live", reader: live, players, currency: live.currency },
               selectedUid: null,
             });
-            snapshotAfterDone = recordSnapshot(players).finally(endSubscriptions);
+            // After the first rows have been drawn.
+            snapshotAfterDone = new Promise((resolve) => setTimeout(resolve, 0))
+              .then(() => recordSnapshot(players))
+              .finally(endSubscriptions);
           }),
         );
       } catch {
@@ -276,7 +288,9 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
       }
 
       try {
-        await live.load();
+        // Subscribed to all three events, the page keeps the batches and the answer need not
+        // carry the players again.
+        await live.load(unlisteners.length === 3 && !ended ? () => heard : undefined);
       } catch (error) {
         endSubscriptions();
         if (mine !== generation) return;
@@ -298,7 +312,7 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
           readNotice: live.incomplete,
         }));
       } else {
-        const players = streamed.length > 0 ? streamed : live.getPlayers();
+        const players = heard ?? live.getPlayers();
         set({
           source: { kind: "live", reader: live, players, currency: live.currency },
           connState: "connected",

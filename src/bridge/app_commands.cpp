@@ -48,8 +48,8 @@ AppCommands::AppCommands(std::shared_ptr<protocol::EventEmitter> emitter, std::o
   update_config.start_after_install = true;
   services_.push_back(commands::update_commands(pool_, emitter, std::move(update_config)));
   services_.push_back(commands::history_commands(pool_));
-  services_.push_back([this](std::string_view command, std::string_view, protocol::ResponderPtr responder) {
-    return dispatcher_.dispatch(command, std::move(responder));
+  services_.push_back([this](std::string_view command, std::string_view args_json, protocol::ResponderPtr responder) {
+    return dispatcher_.dispatch(command, std::move(responder), args_json);
   });
   handlers_.push_back([this, &table](std::string_view command, std::string_view args_json, protocol::ResponderPtr responder) {
     const auto* route = table.find(command);

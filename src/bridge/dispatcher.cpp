@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <exception>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,28 +13,42 @@
 #include "commands/locators.hpp"
 #include "commands/read_players.hpp"
 #include "commands/reader_status.hpp"
+#include "protocol/wire.hpp"
 
 namespace quorvane::bridge {
 
 namespace {
 
 // The whole read on the worker thread that runs it: events go out from here as they arise, and
-// it ends with a result or a failure text, whatever happens inside. With `kept` it also hands back
-// the decoded players, for the history.
-std::expected<std::string, std::string> run_read(const std::optional<std::filesystem::path>& image,
-                                                 protocol::EventEmitter& emitter,
-                                                 std::vector<reader::PlayerRecord>* kept) {
-  std::expected<std::string, std::string> result;
+// it ends with the players read or a failure text, whatever happens inside.
+struct ReadOutcome {
+  std::vector<reader::PlayerRecord> players;
+  reader::ReadCoverage coverage;
+};
+
+std::expected<ReadOutcome, std::string> run_read(const std::optional<std::filesystem::path>& image,
+                                                 protocol::EventEmitter& emitter) {
   try {
     const auto locator = commands::make_game_locator(image);
-    result = commands::read_players(*locator, emitter, kept);
+    ReadOutcome outcome;
+    auto players = commands::read_player_records(*locator, emitter, &outcome.coverage);
+    if (!players) return std::unexpected(std::move(players.error()));
+    outcome.players = std::move(*players);
+    return outcome;
   } catch (const std::exception& error) {
-    result = std::unexpected(std::string("The read stopped unexpectedly: ") + error.what());
+    return std::unexpected(std::string("The read stopped unexpectedly: ") + error.what());
   } catch (...) {
-    result = std::unexpected(std::string("The read stopped unexpectedly."));
+    return std::unexpected(std::string("The read stopped unexpectedly."));
   }
-  return result;
 }
+
+// A caller waiting for a read, and whether its page has every batch of it: a page that asked for
+// the streamed form and whose call started the read heard the read from its first event, so its
+// answer leaves the players out.
+struct Waiter {
+  protocol::ResponderPtr responder;
+  bool streamed = false;
+};
 
 // One read at a time: every read_players that arrives while a read runs waits for that read and
 // gets its result. Two reads at once would only interleave their events on the same names and
@@ -41,15 +56,25 @@ std::expected<std::string, std::string> run_read(const std::optional<std::filesy
 struct SharedRead {
   std::mutex mutex;
   bool running = false;
-  std::vector<protocol::ResponderPtr> waiting;
+  std::vector<Waiter> waiting;
 };
 
-void settle(std::vector<protocol::ResponderPtr>& waiting, std::expected<std::string, std::string> result) {
-  if (result) {
-    const auto shared = std::make_shared<const std::string>(std::move(*result));
-    for (const auto& responder : waiting) responder->resolve_shared(shared);
-  } else {
-    for (const auto& responder : waiting) responder->reject(result.error());
+// Each caller gets the form it can use; the full result is built only when someone needs it.
+void settle(std::vector<Waiter>& waiting, const std::expected<ReadOutcome, std::string>& result) {
+  if (!result) {
+    for (const auto& waiter : waiting) waiter.responder->reject(result.error());
+    return;
+  }
+  std::shared_ptr<const std::string> full;
+  std::shared_ptr<const std::string> streamed;
+  for (const auto& waiter : waiting) {
+    auto& form = waiter.streamed ? streamed : full;
+    if (!form) {
+      const protocol::ReadResult answer{.players = result->players, .coverage = result->coverage};
+      form = std::make_shared<const std::string>(waiter.streamed ? protocol::to_streamed_json(answer)
+                                                                 : protocol::to_json(answer));
+    }
+    waiter.responder->resolve_shared(form);
   }
 }
 
@@ -86,29 +111,34 @@ Dispatcher::Dispatcher(boost::asio::thread_pool& pool, std::shared_ptr<protocol:
 
 Dispatcher::~Dispatcher() = default;
 
-bool Dispatcher::dispatch(std::string_view command, protocol::ResponderPtr responder) {
+bool wants_streamed_form(std::string_view args_json) {
+  const auto args = nlohmann::json::parse(args_json, nullptr, false);
+  return args.is_object() && args.value("players", nlohmann::json()) == kStreamedPlayers;
+}
+
+bool Dispatcher::dispatch(std::string_view command, protocol::ResponderPtr responder, std::string_view args_json) {
   if (command == kReadPlayers) {
     {
       const std::lock_guard lock(impl_->read->mutex);
-      impl_->read->waiting.push_back(std::move(responder));
-      if (impl_->read->running) return true;
+      // Only the call that starts a read can rely on its page having heard all of it.
+      const bool starts = !impl_->read->running;
+      impl_->read->waiting.push_back(Waiter{std::move(responder), starts && wants_streamed_form(args_json)});
+      if (!starts) return true;
       impl_->read->running = true;
     }
     // The task owns what it needs, so it may outlive this dispatcher. A read to keep goes into
     // the history after its answer has gone out, so no page waits for the database.
     const bool keep = !impl_->options.image || impl_->options.record_history;
     boost::asio::post(impl_->pool, [image = impl_->options.image, keep, emitter = impl_->emitter, read = impl_->read] {
-      std::vector<reader::PlayerRecord> players;
-      auto result = run_read(image, *emitter, keep ? &players : nullptr);
-      const bool succeeded = result.has_value();
-      std::vector<protocol::ResponderPtr> waiting;
+      const auto result = run_read(image, *emitter);
+      std::vector<Waiter> waiting;
       {
         const std::lock_guard lock(read->mutex);
         waiting.swap(read->waiting);
         read->running = false;
       }
-      settle(waiting, std::move(result));
-      if (keep && succeeded) commands::record_read(players);
+      settle(waiting, result);
+      if (keep && result) commands::record_read(result->players);
     });
     return true;
   }

@@ -13,6 +13,9 @@ namespace quorvane::bridge {
 inline constexpr std::string_view kReadPlayers = "read_players";
 inline constexpr std::string_view kReaderStatus = "reader_status";
 inline constexpr std::string_view kDetectFm = "detect_fm";
+// read_players' arguments {"players":"streamed"}: the caller's page keeps the read-batch events,
+// so when its call starts the read the answer leaves the players out (see docs/read-wire.md).
+inline constexpr std::string_view kStreamedPlayers = "streamed";
 
 struct DispatcherOptions {
   // Read this memory image instead of the running game.
@@ -33,7 +36,7 @@ class Dispatcher {
 
   // False when the name is none of the three commands: the transport then answers with its own
   // not-found error and nothing else happens.
-  bool dispatch(std::string_view command, protocol::ResponderPtr responder);
+  bool dispatch(std::string_view command, protocol::ResponderPtr responder, std::string_view args_json = "{}");
 
  private:
   struct Impl;

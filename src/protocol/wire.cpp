@@ -315,6 +315,12 @@ void append_json(std::string& out, const ReadResult& result) {
   append_result_end(out, result);
 }
 
+std::string to_streamed_json(const ReadResult& result) {
+  std::string out = "{\"players\":\"streamed\"";
+  append_result_end(out, result);
+  return out;
+}
+
 void write_json(const ReadResult& result, const std::function<void(std::string_view)>& write) {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::string piece;

@@ -56,6 +56,9 @@ void append_json(std::string& out, const ReadResult& result);
 // megabyte as they are made: the answer of a large read never has to sit in memory whole, and the
 // memory of one piece is used again for the next.
 void write_json(const ReadResult& result, const std::function<void(std::string_view)>& write);
+// The result for a page that kept the read's batches: "players" is the string "streamed" in place
+// of the list, the rest as append_json writes it.
+std::string to_streamed_json(const ReadResult& result);
 // A JSON string literal, quotes included.
 void append_json_string(std::string& out, std::string_view text);
 

@@ -58,10 +58,10 @@ struct Harness {
 };
 
 // Dispatches and waits for the answer.
-Outcome call(Dispatcher& dispatcher, std::string_view command) {
+Outcome call(Dispatcher& dispatcher, std::string_view command, std::string_view args = "{}") {
   auto responder = std::make_shared<PromiseResponder>();
   auto outcome = responder->outcome();
-  EXPECT_TRUE(dispatcher.dispatch(command, responder)) << command;
+  EXPECT_TRUE(dispatcher.dispatch(command, responder, args)) << command;
   return outcome.get();
 }
 
@@ -230,6 +230,38 @@ TEST(DispatcherReadPlayers, CallersDuringAReadShareItAndALaterCallerStartsANewOn
   pool.join();
   const auto after = testing::summarise(emitter->events());
   EXPECT_EQ(std::count(after.begin(), after.end(), "scanning 0/0"), 2);
+}
+
+// A page that keeps the batches and starts the read gets the result without its players; a page
+// whose call joins a read under way gets them in full, as does one that did not ask.
+TEST(DispatcherReadPlayers, TheStreamedFormGoesOnlyToTheCallerThatStartedTheRead) {
+  testing::TempDir dir;
+  const auto image = forty_players(dir);
+  boost::asio::thread_pool pool(2);
+  Dispatcher dispatcher(pool, std::make_shared<LockedEmitter>(), DispatcherOptions{image});
+  std::latch release(1);
+  for (int worker = 0; worker < 2; ++worker) boost::asio::post(pool, [&] { release.wait(); });
+  const std::vector<std::string_view> args{R"({"players":"streamed"})", R"({"players":"streamed"})", "{}"};
+  std::vector<std::future<Outcome>> outcomes;
+  for (const auto arg : args) {
+    auto responder = std::make_shared<PromiseResponder>();
+    outcomes.push_back(responder->outcome());
+    ASSERT_TRUE(dispatcher.dispatch("read_players", responder, arg));
+  }
+  release.count_down();
+  std::vector<std::string> answers;
+  for (auto& outcome : outcomes) answers.push_back(outcome.get().text);
+  EXPECT_EQ(answers[0], R"({"players":"streamed","provenance":"approx","currency":"GBP","count":40})");
+  EXPECT_EQ(answers[1], answers[2]);
+  EXPECT_EQ(nlohmann::json::parse(answers[1])["players"].size(), 40u);
+
+  for (const auto& [arg, streamed] : std::vector<std::pair<std::string_view, bool>>{
+           {R"({"players":"streamed"})", true}, {R"({"players":"all"})", false}, {R"({"players":["streamed"]})", false},
+           {"{}", false}, {"[]", false}}) {
+    const auto answer = call(dispatcher, "read_players", arg);
+    EXPECT_EQ(nlohmann::json::parse(answer.text)["players"].is_string(), streamed) << arg;
+  }
+  pool.join();
 }
 
 TEST(DispatcherReadPlayers, AMissingImageFailsTheCommandWithTheReadersText) {

@@ -1,0 +1,85 @@
+// The snapshot of a large read, handed to a worker in pieces so the page's thread never spends
+// more than one piece's copy at a time, and written to IndexedDB there as the one record
+// saveSnapshot writes. Without a worker (or when it cannot start) the page writes it itself.
+import type { Player } from "../data/player.ts";
+import { saveSnapshot, type Snapshot } from "./snapshots.ts";
+
+export const snapshotPiece = 1000;
+
+export type PieceMessage =
+  | { kind: "start"; takenAt: number; rangeProvenance: Snapshot["rangeProvenance"] }
+  | { kind: "players"; players: readonly Player[] }
+  | { kind: "end" };
+
+export type PieceAnswer = { ok: true } | { ok: false; error: string };
+
+export interface PiecePort {
+  postMessage(message: PieceMessage): void;
+}
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+// Posts the snapshot in pieces, each in a task of its own, so the page answers in between.
+export async function postInPieces(snapshot: Snapshot, port: PiecePort): Promise<void> {
+  port.postMessage({
+    kind: "start",
+    takenAt: snapshot.takenAt,
+    rangeProvenance: snapshot.rangeProvenance,
+  });
+  for (let at = 0; at < snapshot.players.length; at += snapshotPiece) {
+    await nextTask();
+    port.postMessage({ kind: "players", players: snapshot.players.slice(at, at + snapshotPiece) });
+  }
+  port.postMessage({ kind: "end" });
+}
+
+// The worker's side: gathers the pieces and saves the whole when the last has come.
+export function pieceReceiver(
+  save: (snapshot: Snapshot) => Promise<void>,
+  answer: (reply: PieceAnswer) => void,
+): (message: PieceMessage) => void {
+  let snapshot: Snapshot & { players: Player[] } = {
+    takenAt: 0,
+    rangeProvenance: "approx",
+    players: [],
+  };
+  return (message) => {
+    if (message.kind === "start") {
+      snapshot = {
+        takenAt: message.takenAt,
+        rangeProvenance: message.rangeProvenance,
+        players: [],
+      };
+    } else if (message.kind === "players") {
+      for (const player of message.players) snapshot.players.push(player);
+    } else {
+      save(snapshot).then(
+        () => answer({ ok: true }),
+        (error: unknown) => answer({ ok: false, error: String(error) }),
+      );
+    }
+  };
+}
+
+// Saves through a worker when the page can start one, else on the page's thread.
+export async function saveSnapshotOffThread(snapshot: Snapshot): Promise<void> {
+  let worker: Worker;
+  try {
+    worker = new Worker(new URL("./snapshotWorker.ts", import.meta.url), { type: "module" });
+  } catch {
+    return saveSnapshot(snapshot);
+  }
+  try {
+    const answered = new Promise<PieceAnswer | null>((resolve) => {
+      worker.onmessage = (event: MessageEvent<PieceAnswer>) => resolve(event.data);
+      // A worker that could not load is no reason to lose the record.
+      worker.onerror = () => resolve(null);
+    });
+    await postInPieces(snapshot, worker);
+    const reply = await answered;
+    if (reply === null) return await saveSnapshot(snapshot);
+    if (!reply.ok) throw new Error(reply.error);
+  } finally {
+    worker.terminate();
+  }
+}

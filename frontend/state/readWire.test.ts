@@ -98,7 +98,7 @@ describe("a read's answer in the streamed form", () => {
       expect(streamed.source.currency).toBe("EUR");
       expect(streamed.source.players).toHaveLength(count);
       expect(streamed.source.players).toEqual(full.source.players);
-      for (const at of [0, count - 1].filter((i) => i >= 0)) {
+      for (const at of count > 0 ? [0, count - 1] : []) {
         expect(streamed.source.players[at]).toEqual(normalizePlayerRecord(all[at]!));
       }
       // The reader behind the table knows the very list the table shows.

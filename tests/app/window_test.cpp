@@ -497,8 +497,9 @@ TEST_F(WindowStorageTest, APresetSavedInTheWindowIsThereWhenItOpensAgain) {
   start_app({"--image", image_.string()});
   const auto before = settled_presets_area();
 
-  // The preset name field sits at the foot of the scrolled panel; type a name and press Enter.
-  move_to(225, 701);
+  // The preset name field sits above the two built-in presets (each with its Scout-mode note) at
+  // the foot of the scrolled panel; type a name and press Enter.
+  move_to(220, 678);
   click(1);
   std::this_thread::sleep_for(300ms);
   for (const char c : std::string{"zqkept"}) key(XStringToKeysym(std::string(1, c).c_str()));

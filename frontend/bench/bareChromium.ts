@@ -117,7 +117,7 @@ export async function openBarePage(width = 1280, height = 800): Promise<BarePage
 
 // Installed before the page's own scripts: the page's clock when the first table row appeared.
 export const firstRowProbe = `new MutationObserver((_, observer) => {
-  if (document.querySelector("tr[role='button']")) {
+  if (document.querySelector('[role="row"][aria-label^="Open dossier for "]')) {
     window.__firstRowAt = performance.now();
     observer.disconnect();
   }

@@ -54,9 +54,11 @@ describe("a read of 70,000 players in Chromium", () => {
   it("shows one player's fields as the command line read them", async () => {
     const player = expected.players.find((p, i) => i >= count * 0.6 && /[^ -~]/.test(p.name))!;
     await page.getByRole("searchbox", { name: "search" }).fill(player.name);
-    const row = page.locator("tr[role='button']", { hasText: player.name }).first();
+    const row = page
+      .locator('[role="row"][aria-label^="Open dossier for "]', { hasText: player.name })
+      .first();
     await row.waitFor({ timeout: 120_000 });
-    const cells = await row.locator("td").allInnerTexts();
+    const cells = await row.locator('[role="cell"]').allInnerTexts();
     assert.ok(cells.includes(player.name), `${player.name} in ${cells.join(" | ")}`);
     assert.ok(cells.includes(String(player.age)), `age ${player.age} in ${cells.join(" | ")}`);
   });

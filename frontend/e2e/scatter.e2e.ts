@@ -26,7 +26,7 @@ describe("the scatter in Chromium", () => {
     page = browser.pages()[0] ?? (await browser.newPage());
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.goto(server.url);
-    await page.getByRole("region", { name: "player list" }).waitFor({ timeout: 60_000 });
+    await page.getByRole("table", { name: "player list" }).waitFor({ timeout: 60_000 });
   });
 
   after(async () => {

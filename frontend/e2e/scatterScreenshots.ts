@@ -22,7 +22,7 @@ try {
     const page = await browser.newPage();
     await page.setViewportSize({ width, height });
     await page.goto(served.url);
-    await page.getByRole("region", { name: "player list" }).waitFor({ timeout: 300_000 });
+    await page.getByRole("table", { name: "player list" }).waitFor({ timeout: 300_000 });
     const mode = (name: string) =>
       page.getByRole("group", { name: "Mode" }).getByRole("button", { name, exact: true }).click();
     await page

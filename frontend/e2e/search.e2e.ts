@@ -88,7 +88,8 @@ describe("search tools in Chromium", () => {
     await page.getByRole("button", { name: "Compare (2)" }).click();
     const dialog = page.getByRole("dialog", { name: "Compare players" });
     await dialog.waitFor();
-    assert.equal(await dialog.locator("svg polygon[stroke]").count(), 2);
+    // One outlined series on the radar per player.
+    assert.equal(await dialog.locator("svg g[data-series]").count(), 2);
     assert.deepEqual(await dialog.getByRole("listitem").allTextContents(), names);
     await page.screenshot({ path: join(shots, "comparison.png") });
 

@@ -24,7 +24,7 @@ describe("user roles in Chromium", () => {
     const opened = context.pages()[0] ?? (await context.newPage());
     await opened.setViewportSize({ width: 1280, height: 800 });
     await opened.goto(url);
-    await opened.getByRole("region", { name: "player list" }).waitFor({ timeout: readTimeout });
+    await opened.getByRole("table", { name: "player list" }).waitFor({ timeout: readTimeout });
     await opened.getByRole("button", { name: "Full", exact: true }).click();
     return opened;
   }
@@ -32,7 +32,7 @@ describe("user roles in Chromium", () => {
   // Opens the first player of the table in the profile.
   async function openFirstPlayer(on: Page): Promise<string> {
     const row = on
-      .getByRole("region", { name: "player list" })
+      .getByRole("table", { name: "player list" })
       .getByRole("row", { name: /^Open dossier for / })
       .first();
     const name = (await row.getAttribute("aria-label"))!.replace("Open dossier for ", "");
@@ -153,7 +153,7 @@ describe("user roles in Chromium", () => {
     await header.click();
     assert.equal(await header.textContent(), "Fit: Quick Wide ▼");
     const fits = await page
-      .getByRole("region", { name: "player list" })
+      .getByRole("table", { name: "player list" })
       .getByRole("row", { name: /^Open dossier for / })
       .evaluateAll((rows) =>
         rows.slice(0, 10).map((row) => Number(/(\d+\.\d)%/.exec(row.textContent ?? "")?.[1])),
@@ -182,7 +182,7 @@ describe("user roles in Chromium", () => {
   it("exports the roles and the report with user:{slug}, and imports the file elsewhere", async () => {
     await page.getByRole("searchbox", { name: "search" }).fill(playerName);
     await page
-      .getByRole("region", { name: "player list" })
+      .getByRole("table", { name: "player list" })
       .getByRole("row", { name: `Open dossier for ${playerName}` })
       .first()
       .click();

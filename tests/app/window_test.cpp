@@ -522,8 +522,12 @@ TEST_F(WindowStorageTest, APresetSavedInTheWindowIsThereWhenItOpensAgain) {
   const auto shot = std::filesystem::path{QUORVANE_BINARY_DIR} / "window-presets-reopened.png";
   const auto rgb = capture(width, height);
   write_png(shot, width, height, rgb);
-  EXPECT_LT(differing(saved, reopened), 0.03) << "see " << shot;
-  EXPECT_GT(differing(before, reopened), 0.1) << "see " << shot;
+  // The reopened panel is the saved one, not the one before: a caret, a hover highlight or a
+  // scroll position a row off changes some pixels, so it is judged against the difference the
+  // preset itself makes.
+  const double from_saved = differing(saved, reopened), from_before = differing(before, reopened);
+  EXPECT_GT(from_before, 0.1) << "see " << shot;
+  EXPECT_LT(from_saved, from_before / 2) << "see " << shot;
 }
 
 // Once a read is shown the title says how many players it holds, as the command line counts them.

@@ -145,12 +145,12 @@ TEST_F(WindowViewTest, TheWindowStaysOnTheAppAndAClickedWebLinkOpensInTheUsersBr
   show();
   load("quorvane://localhost/index.html");
 
-  // Clicked until the page has laid the link out under the pointer.
+  // Clicked until the page has laid the link out under the pointer. The opener is a process of its
+  // own, slow to start on a busy machine: a click is given seconds to reach it before the next one.
   ASSERT_TRUE(spin_until([&] {
     if (!opener_.calls().empty()) return true;
     click(100, 100);
-    spin_until([] { return false; }, 300ms);
-    return !opener_.calls().empty();
+    return spin_until([&] { return !opener_.calls().empty(); }, 3s);
   })) << "the clicked link was not handed on";
   const auto calls = opener_.calls();
   ASSERT_EQ(calls.size(), 1u);

@@ -19,6 +19,7 @@ import type { TableSort } from "../data/tableSort.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { GridRow, VirtualGrid } from "../common/VirtualGrid.tsx";
 import { useGridSort } from "../common/useGridSort.ts";
+import common from "../common/common.module.css";
 import styles from "./ProgressView.module.css";
 
 export const noHistoryText =
@@ -117,7 +118,11 @@ function ReadPicker({
   return (
     <label className={styles.picker}>
       <span className={styles.pickerLabel}>{label}</span>
-      <select value={value} onChange={(event) => onChange(Number(event.target.value))}>
+      <select
+        className={common.control}
+        value={value}
+        onChange={(event) => onChange(Number(event.target.value))}
+      >
         {reads.map((read) => (
           <option key={read.id} value={read.id}>
             {readLabel(read)}

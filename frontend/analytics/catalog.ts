@@ -128,83 +128,33 @@ const ROLES: readonly RoleDefinition[] = Object.freeze([
   role("OPSplittingOutletCentreForward", "OP Splitting Outlet Centre Forward", "STCL", "OOP", ["Pace", "OffTheBall", "Anticipation", "Acceleration"], ["Stamina", "WorkRate", "Concentration", "Positioning", "Finishing"]),
 ]);
 
-const STYLES: readonly StyleDefinition[] = Object.freeze(
-  (
-    [
-      {
-        id: "ControlPossession",
-        name: "Control Possession",
-        description:
-          "Retains possession, presses high, plays out of defence through patient short-passing build-up.",
-        favouredAttributes: ["Passing", "Composure", "Vision"],
-      },
-      {
-        id: "Gegenpress",
-        name: "Gegenpress",
-        description:
-          "Immediate pressing after losing the ball — requires fitness, mobility, and relentless work rate.",
-        favouredAttributes: ["Stamina", "Acceleration", "Dribbling"],
-      },
-      {
-        id: "TikiTaka",
-        name: "Tiki-Taka",
-        description:
-          "Extreme short-passing possession with high pressing and slow, methodical build-up.",
-        favouredAttributes: ["Composure", "Passing", "Flair"],
-      },
-      {
-        id: "VerticalTikiTaka",
-        name: "Vertical Tiki-Taka",
-        description: "Quick, direct possession play with narrow width and immediate ball recovery.",
-        favouredAttributes: ["Vision", "Technique", "Stamina"],
-      },
-      {
-        id: "WingPlay",
-        name: "Wing Play",
-        description:
-          "Gets the ball wide early; full-backs overlap; high volume of crosses from wide areas.",
-        favouredAttributes: ["Dribbling", "Crossing", "Anticipation"],
-      },
-      {
-        id: "RouteOne",
-        name: "Route One",
-        description:
-          "Direct play aiming for the furthest forward pass to penetrate quickly; set-piece reliant.",
-        favouredAttributes: ["Strength", "Aggression", "JumpingReach"],
-      },
-      {
-        id: "FluidCounterAttack",
-        name: "Fluid Counter Attack",
-        description:
-          "Draws the opposition forward, then counters with fluid combination play and ball-carrying.",
-        favouredAttributes: ["Pace", "WorkRate", "Technique"],
-      },
-      {
-        id: "DirectCounterAttack",
-        name: "Direct Counter Attack",
-        description:
-          "Low block inviting pressure; hits forward directly on the counter to exploit space in behind.",
-        favouredAttributes: ["WorkRate", "Pace", "Strength"],
-      },
-      {
-        id: "Catenaccio",
-        name: "Catenaccio",
-        description:
-          "Deep defensive block denying chances; traditionally deploys a libero for cover.",
-        favouredAttributes: ["Concentration", "Positioning", "Teamwork"],
-      },
-      {
-        id: "LowBlock",
-        name: "Low Block",
-        description:
-          "Parks behind the ball in the defensive third; focuses on the clean sheet over possession.",
-        favouredAttributes: ["Teamwork", "WorkRate", "Aggression"],
-      },
-    ] satisfies StyleDefinition[]
-  ).map((s) =>
-    Object.freeze({ ...s, favouredAttributes: Object.freeze([...s.favouredAttributes]) }),
-  ),
-);
+function style(
+  id: string,
+  name: string,
+  favouredAttributes: VisibleAttributeName[],
+  description: string,
+): StyleDefinition {
+  return Object.freeze({
+    id,
+    name,
+    description,
+    favouredAttributes: Object.freeze(favouredAttributes),
+  });
+}
+
+// prettier-ignore
+const STYLES: readonly StyleDefinition[] = Object.freeze([
+  style("ControlPossession", "Control Possession", ["Passing", "Composure", "Vision"], "Retains possession, presses high, plays out of defence through patient short-passing build-up."),
+  style("Gegenpress", "Gegenpress", ["Stamina", "Acceleration", "Dribbling"], "Immediate pressing after losing the ball — requires fitness, mobility, and relentless work rate."),
+  style("TikiTaka", "Tiki-Taka", ["Composure", "Passing", "Flair"], "Extreme short-passing possession with high pressing and slow, methodical build-up."),
+  style("VerticalTikiTaka", "Vertical Tiki-Taka", ["Vision", "Technique", "Stamina"], "Quick, direct possession play with narrow width and immediate ball recovery."),
+  style("WingPlay", "Wing Play", ["Dribbling", "Crossing", "Anticipation"], "Gets the ball wide early; full-backs overlap; high volume of crosses from wide areas."),
+  style("RouteOne", "Route One", ["Strength", "Aggression", "JumpingReach"], "Direct play aiming for the furthest forward pass to penetrate quickly; set-piece reliant."),
+  style("FluidCounterAttack", "Fluid Counter Attack", ["Pace", "WorkRate", "Technique"], "Draws the opposition forward, then counters with fluid combination play and ball-carrying."),
+  style("DirectCounterAttack", "Direct Counter Attack", ["WorkRate", "Pace", "Strength"], "Low block inviting pressure; hits forward directly on the counter to exploit space in behind."),
+  style("Catenaccio", "Catenaccio", ["Concentration", "Positioning", "Teamwork"], "Deep defensive block denying chances; traditionally deploys a libero for cover."),
+  style("LowBlock", "Low Block", ["Teamwork", "WorkRate", "Aggression"], "Parks behind the ball in the defensive third; focuses on the clean sheet over possession."),
+]);
 
 // Rows of slots that share both legality lists: [slots, in-possession ids, out-of-possession ids].
 // prettier-ignore

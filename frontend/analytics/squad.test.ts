@@ -3,8 +3,7 @@ import { listRoles } from "./catalog";
 import { RoleFitProvider } from "./roleFit";
 import {
   analyseGaps,
-  bestIpFitAtSlot,
-  bestOopFitAtSlot,
+  bestFitAtSlot,
   buildBestXi,
   formation4231DmWide,
   formations,
@@ -66,13 +65,13 @@ describe("best fit at a slot", () => {
       attributes: withAttributes(["Crossing", "Passing", "Stamina", "Pace"], 18),
     });
     const provider = new RoleFitProvider();
-    expect(bestIpFitAtSlot(rightBack, "DR", provider)).toMatchObject({
+    expect(bestFitAtSlot(rightBack, "DR", "IP", provider)).toMatchObject({
       roleId: "WingBack",
       slot: "WBL",
     });
-    expect(bestOopFitAtSlot(rightBack, "DR", provider)?.roleId).toMatch(/^OP.*FullBack$/);
-    expect(bestIpFitAtSlot(rightBack, "STC", provider)).toBeUndefined();
-    expect(bestIpFitAtSlot(rightBack, "WBR", provider)?.roleId).toBe("WingBack");
+    expect(bestFitAtSlot(rightBack, "DR", "OOP", provider)?.roleId).toMatch(/^OP.*FullBack$/);
+    expect(bestFitAtSlot(rightBack, "STC", "IP", provider)).toBeUndefined();
+    expect(bestFitAtSlot(rightBack, "WBR", "IP", provider)?.roleId).toBe("WingBack");
   });
 });
 

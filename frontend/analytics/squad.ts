@@ -196,20 +196,14 @@ function bestAtSlot(
   return fits[phase].find((fit) => legal.has(fit.roleId));
 }
 
-export function bestIpFitAtSlot(
+// The player's best role of the phase that may be played at the slot.
+export function bestFitAtSlot(
   player: Player,
   slot: SlotCode,
+  phase: Phase,
   provider: RoleFitService = new RoleFitProvider(),
 ): RoleFit | undefined {
-  return bestAtSlot(roleFitsByPhase(player, provider), slot, "IP", provider);
-}
-
-export function bestOopFitAtSlot(
-  player: Player,
-  slot: SlotCode,
-  provider: RoleFitService = new RoleFitProvider(),
-): RoleFit | undefined {
-  return bestAtSlot(roleFitsByPhase(player, provider), slot, "OOP", provider);
+  return bestAtSlot(roleFitsByPhase(player, provider), slot, phase, provider);
 }
 
 interface Candidate {

@@ -70,32 +70,27 @@ describe("placedSlots: a slot is weak when its player fits it below 50 %", () =>
 
 describe("xiGapLine speaks of the placed team", () => {
   const formation: Formation = { id: "t", name: "t", slots: ["STC", "AML", "DCL", "GK"] };
-  it("names the weak and empty slots", () => {
-    const xi = {
-      slots: [
+  it.each<[string, BestXiSlot[], string | null]>([
+    [
+      "names the weak and empty slots",
+      [
         placed("STC", 1, "Poacher", 42),
         placed("AML", 2, "CentralDefender", 30.1),
         placed("DCL", 3, "CentralDefender", 75),
       ],
-      ipScore: 0,
-      oopScore: 0,
-    };
-    expect(xiGapLine(placedSlots(formation, xi))).toBe(
       "Weak in this XI: STC (P1, 42.0%), AML (P2, out of position). Nobody to place at GK.",
-    );
-  });
-
-  it("has nothing to say when every slot has a player who fits it", () => {
-    const xi = {
-      slots: [
+    ],
+    [
+      "has nothing to say when every slot has a player who fits it",
+      [
         placed("STC", 1, "Poacher", 50),
         placed("AML", 2, "Winger", 66),
         placed("DCL", 3, "CentralDefender", 75),
         placed("GK", 4, "Goalkeeper", 90),
       ],
-      ipScore: 0,
-      oopScore: 0,
-    };
-    expect(xiGapLine(placedSlots(formation, xi))).toBeNull();
+      null,
+    ],
+  ])("%s", (_label, slots, line) => {
+    expect(xiGapLine(placedSlots(formation, { slots, ipScore: 0, oopScore: 0 }))).toBe(line);
   });
 });

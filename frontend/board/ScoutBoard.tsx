@@ -10,13 +10,14 @@ import {
 } from "../analytics/board.ts";
 import { formatMoney } from "../data/money.ts";
 import { playerBestPosition } from "../data/positions.ts";
-import { nextSort, type TableSort } from "../data/tableSort.ts";
+import type { TableSort } from "../data/tableSort.ts";
 import { ShortlistStar } from "../common/ShortlistStar.tsx";
 import { boardRowsOf } from "../state/store.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { badgeToneStyle, scoreStyle, wholeScore } from "./boardStyle.ts";
 import { ValueBreakdown } from "./ValueBreakdown.tsx";
 import { GridRow, VirtualGrid, type GridColumn } from "../common/VirtualGrid.tsx";
+import { useGridSort } from "../common/useGridSort.ts";
 import styles from "./ScoutBoard.module.css";
 
 const columns: GridColumn<BoardSortKey>[] = [
@@ -29,6 +30,10 @@ const columns: GridColumn<BoardSortKey>[] = [
   { key: "score", label: "Value Score", className: styles.numeric },
   { key: "perCa", label: "£/CA pt", className: styles.numeric },
 ];
+
+const byScore: TableSort<BoardSortKey> = { key: "score", direction: "desc" };
+const orderBoard = (rows: readonly BoardRow[], sort: TableSort<BoardSortKey>) =>
+  sortBoardRows(rows, sort.key, sort.direction);
 
 function BoardRowView({
   row,
@@ -102,18 +107,11 @@ function BoardRowView({
 export function ScoutBoard() {
   const players = useAppStore((s) => s.source.players);
   const currency = useAppStore((s) => s.source.currency);
-  const [sort, setSort] = useState<TableSort<BoardSortKey>>({
-    key: "score",
-    direction: "desc",
-  });
   const [selectedUid, setSelectedUid] = useState<number | null>(null);
 
   // Prepared in the background when the players arrived (for an empty search).
   const rows = useAppStore(boardRowsOf);
-  const sorted = useMemo(
-    () => sortBoardRows(rows, sort.key, sort.direction),
-    [rows, sort.key, sort.direction],
-  );
+  const grid = useGridSort(rows, byScore, orderBoard);
   const complete = useMemo(() => rows.filter((row) => row.result.dataComplete).length, [rows]);
   const share = completeShare(rows);
   const selectedRow =
@@ -153,10 +151,8 @@ export function ScoutBoard() {
         <VirtualGrid
           label="Scout board"
           className={styles.table}
-          rows={sorted}
           columns={columns}
-          sort={sort}
-          onSort={(key) => setSort((s) => nextSort(s, key, "desc"))}
+          {...grid}
           trailing="Badges"
           row={(row, index) => (
             <BoardRowView

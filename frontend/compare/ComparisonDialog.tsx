@@ -30,7 +30,7 @@ function Cell({ cell }: { cell: CompareCell }) {
       title={cell.note}
     >
       {cell.display}
-      {cell.best && <span className={styles.visuallyHidden}> (best)</span>}
+      {cell.best && <span className="visually-hidden"> (best)</span>}
     </td>
   );
 }
@@ -101,7 +101,7 @@ export function ComparisonDialog({ actions }: ComparisonDialogProps) {
         <thead className={styles.names}>
           <tr>
             <th scope="col" className={styles.corner}>
-              <span className={styles.visuallyHidden}>Attribute</span>
+              <span className="visually-hidden">Attribute</span>
             </th>
             {compared.map((player, i) => (
               <th key={player.uid} scope="col" className={styles.player}>

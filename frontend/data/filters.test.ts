@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { activeFilterCount, applyFilters, defaultFilters, type FilterState } from "./filters.ts";
 import { visibleAttributeNames, type Player } from "./player.ts";
+import { makePlayer } from "./testPlayers.ts";
 
 const attributes = Object.fromEntries(
   visibleAttributeNames.map((name) => [name, 10]),
@@ -8,31 +9,15 @@ const attributes = Object.fromEntries(
 
 // A live-like player: nothing about wage, contract, club or league tier is known.
 function player(uid: number, fields: Partial<Player> = {}): Player {
-  return {
-    uid,
-    index: uid,
+  return makePlayer(uid, 10, {
     name: `P${uid}`,
     age: 24,
-    squadNumber: null,
-    club: null,
     nationality: "Unknown",
-    secondNationalities: [],
-    type: "OUTFIELD",
-    foot: { left: 10, right: 15 },
-    ca: 120,
-    pa: 140,
-    attributes,
-    hidden: {} as Player["hidden"],
-    traits: [],
     positionFamiliarity: {},
     value: 1_000_000,
-    wage: null,
-    contractExpiry: null,
-    loanStatus: null,
-    stats: null,
     height: 180,
     ...fields,
-  };
+  });
 }
 
 const filters = (fields: Partial<FilterState>): FilterState => ({ ...defaultFilters(), ...fields });

@@ -74,31 +74,15 @@ export type HiddenAttributeName = (typeof hiddenAttributeNames)[number];
 export type AttributeName = VisibleAttributeName | HiddenAttributeName;
 
 // The 24 position codes, grouped by band from the goalkeeper forwards.
+// prettier-ignore
 export const positionCodes = [
   "GK",
-  "DL",
-  "DCL",
-  "DC",
-  "DCR",
-  "DR",
-  "WBL",
-  "WBR",
-  "DMCL",
-  "DMC",
-  "DMCR",
-  "ML",
-  "MCL",
-  "MC",
-  "MCR",
-  "MR",
-  "AML",
-  "AMCL",
-  "AMC",
-  "AMCR",
-  "AMR",
-  "STCL",
-  "STC",
-  "STCR",
+  "DL", "DCL", "DC", "DCR", "DR",
+  "WBL", "WBR",
+  "DMCL", "DMC", "DMCR",
+  "ML", "MCL", "MC", "MCR", "MR",
+  "AML", "AMCL", "AMC", "AMCR", "AMR",
+  "STCL", "STC", "STCR",
 ] as const;
 
 export type PositionCode = (typeof positionCodes)[number];
@@ -206,22 +190,9 @@ export interface PlayerRecord {
 
 // The order in which the back end lists familiarity numbers. It is the game's own order, not the
 // band order used for display.
+// prettier-ignore
 export const recordPositionOrder: readonly PositionCode[] = [
-  "GK",
-  "DCL",
-  "DC",
-  "DCR",
-  "DL",
-  "DR",
-  "WBL",
-  "WBR",
-  "DMCL",
-  "DMC",
-  "DMCR",
-  "MCL",
-  "STC",
-  "STCL",
-  "STCR",
+  "GK", "DCL", "DC", "DCR", "DL", "DR", "WBL", "WBR", "DMCL", "DMC", "DMCR", "MCL", "STC", "STCL", "STCR",
 ];
 
 // Hidden attributes the back end can read, under its lower-case keys; the rest stay 0.

@@ -18,78 +18,25 @@ export interface PlayerColumn {
 }
 
 export function playerColumns(currency: string): PlayerColumn[] {
+  // Value and wage: money in the read's currency, an unknown sum sorted below every known one.
+  const money = (key: "value" | "wage", label: string): PlayerColumn => ({
+    key,
+    label,
+    numeric: true,
+    sortable: true,
+    cell: (p) => formatMoney(p[key], currency),
+    sortVal: (p) => p[key] ?? -1,
+  });
+  // prettier-ignore
   return [
-    {
-      key: "name",
-      label: "Name",
-      numeric: false,
-      sortable: true,
-      cell: (p) => p.name,
-      sortVal: (p) => p.name.toLowerCase(),
-    },
-    {
-      key: "age",
-      label: "Age",
-      numeric: true,
-      sortable: true,
-      cell: (p) => String(p.age),
-      sortVal: (p) => p.age,
-    },
-    {
-      key: "positions",
-      label: "Position(s)",
-      numeric: false,
-      sortable: true,
-      cell: (p) => playerPositionsSummary(p) || "—",
-      sortVal: (p) => playerPositionsSummary(p),
-    },
-    {
-      key: "foot",
-      label: "Foot",
-      numeric: false,
-      sortable: false,
-      cell: (p) => footLabel(p.foot),
-      sortVal: (p) => footLabel(p.foot),
-    },
-    {
-      key: "value",
-      label: "Value",
-      numeric: true,
-      sortable: true,
-      cell: (p) => formatMoney(p.value, currency),
-      sortVal: (p) => p.value ?? -1,
-    },
-    {
-      key: "wage",
-      label: "Wage",
-      numeric: true,
-      sortable: true,
-      cell: (p) => formatMoney(p.wage, currency),
-      sortVal: (p) => p.wage ?? -1,
-    },
-    {
-      key: "contract",
-      label: "Contract",
-      numeric: false,
-      sortable: true,
-      cell: (p) => p.contractExpiry ?? "—",
-      sortVal: (p) => p.contractExpiry ?? "",
-    },
-    {
-      key: "best",
-      label: "Best Position",
-      numeric: false,
-      sortable: true,
-      cell: (p) => playerBestPosition(p),
-      sortVal: (p) => playerBestPosition(p),
-    },
-    {
-      key: "status",
-      label: "Status",
-      numeric: false,
-      sortable: false,
-      cell: (p) => loanStatusLabel(p.loanStatus),
-      sortVal: (p) => loanStatusLabel(p.loanStatus),
-    },
+    { key: "name", label: "Name", numeric: false, sortable: true, cell: (p) => p.name, sortVal: (p) => p.name.toLowerCase() },
+    { key: "age", label: "Age", numeric: true, sortable: true, cell: (p) => String(p.age), sortVal: (p) => p.age },
+    { key: "positions", label: "Position(s)", numeric: false, sortable: true, cell: (p) => playerPositionsSummary(p) || "—", sortVal: (p) => playerPositionsSummary(p) },
+    { key: "foot", label: "Foot", numeric: false, sortable: false, cell: (p) => footLabel(p.foot), sortVal: (p) => footLabel(p.foot) },
+    money("value", "Value"),
+    money("wage", "Wage"),
+    { key: "contract", label: "Contract", numeric: false, sortable: true, cell: (p) => p.contractExpiry ?? "—", sortVal: (p) => p.contractExpiry ?? "" },
+    { key: "best", label: "Best Position", numeric: false, sortable: true, cell: (p) => playerBestPosition(p), sortVal: (p) => playerBestPosition(p) },
+    { key: "status", label: "Status", numeric: false, sortable: false, cell: (p) => loanStatusLabel(p.loanStatus), sortVal: (p) => loanStatusLabel(p.loanStatus) },
   ];
 }

@@ -108,6 +108,18 @@ export async function launchBrowser(): Promise<BrowserContext> {
   });
 }
 
+// Opens the first player of the table in the profile and gives his name.
+export async function openFirstPlayer(page: Page): Promise<string> {
+  const row = page
+    .getByRole("table", { name: "player list" })
+    .getByRole("row", { name: /^Open dossier for / })
+    .first();
+  const name = (await row.getAttribute("aria-label"))!.replace("Open dossier for ", "");
+  await row.click();
+  await page.getByRole("heading", { level: 2, name }).waitFor();
+  return name;
+}
+
 export interface OpenList {
   server: Served;
   browser: BrowserContext;

@@ -241,11 +241,24 @@ describe("a stable address", () => {
   });
 });
 
+// Runs `test` in a fresh Chromium; the browser closes and the server stops however it ends.
+async function inBrowser(
+  server: Served,
+  test: (browser: BrowserContext) => Promise<void>,
+): Promise<void> {
+  const browser = await launchBrowser();
+  try {
+    await test(browser);
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+}
+
 describe("process service over loopback", () => {
   it("restarts on the same address, so the page carries on, and exits on request", async () => {
     const server = await serve();
-    const browser = await launchBrowser();
-    try {
+    await inBrowser(server, async (browser) => {
       const page = browser.pages()[0] ?? (await browser.newPage());
       await page.goto(server.url);
       await page.waitForFunction(() => window.__QUORVANE__ !== undefined);
@@ -269,10 +282,7 @@ describe("process service over loopback", () => {
 
       await page.evaluate(() => window.__QUORVANE__!.invoke("exit").catch(() => null));
       assert.equal(await server.exited, 0);
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 });
 
@@ -299,8 +309,7 @@ describe("what other programs on the machine can do to the page", () => {
       open: true,
       env: { ...process.env, PATH: `${folder}:/usr/bin:/bin`, XDG_RUNTIME_DIR: runtime },
     });
-    const browser = await launchBrowser();
-    try {
+    await inBrowser(server, async (browser) => {
       let opened = "";
       for (let attempt = 0; attempt < 100 && !opened; attempt++) {
         await new Promise((wait) => setTimeout(wait, 50));
@@ -316,16 +325,12 @@ describe("what other programs on the machine can do to the page", () => {
       await page.goto(`file://${opened}`);
       await page.waitForURL((url) => url.origin === new URL(server.url).origin);
       await connects(page);
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 
   it("loads and connects under 8 KiB of cookies other servers set for 127.0.0.1", async () => {
     const server = await serve();
-    const browser = await launchBrowser();
-    try {
+    await inBrowser(server, async (browser) => {
       const origin = new URL(server.url).origin;
       await browser.addCookies(
         Array.from({ length: 48 }, (_, i) => ({
@@ -338,10 +343,7 @@ describe("what other programs on the machine can do to the page", () => {
       const response = await page.goto(server.url);
       assert.equal(response?.status(), 200);
       await connects(page);
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 
   it("loads and connects while another program holds 128 kept-alive and 300 slow sockets", async () => {

@@ -6,7 +6,14 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { BrowserContext, Page } from "playwright-core";
-import { launchBrowser, makeImage, scratch, serve, type Served } from "./harness.ts";
+import {
+  launchBrowser,
+  makeImage,
+  openFirstPlayer,
+  scratch,
+  serve,
+  type Served,
+} from "./harness.ts";
 
 const shots = process.env.QUORVANE_SHOTS ?? join(scratch, "shots");
 mkdirSync(shots, { recursive: true });
@@ -27,18 +34,6 @@ describe("user roles in Chromium", () => {
     await opened.getByRole("table", { name: "player list" }).waitFor({ timeout: readTimeout });
     await opened.getByRole("button", { name: "Full", exact: true }).click();
     return opened;
-  }
-
-  // Opens the first player of the table in the profile.
-  async function openFirstPlayer(on: Page): Promise<string> {
-    const row = on
-      .getByRole("table", { name: "player list" })
-      .getByRole("row", { name: /^Open dossier for / })
-      .first();
-    const name = (await row.getAttribute("aria-label"))!.replace("Open dossier for ", "");
-    await row.click();
-    await on.getByRole("heading", { level: 2, name }).waitFor();
-    return name;
   }
 
   const teamView = (on: Page) =>

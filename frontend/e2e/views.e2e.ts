@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import type { Page } from "playwright-core";
-import { makeImage, openPlayerList, readWithCli, type OpenList } from "./harness";
+import { makeImage, openFirstPlayer, openPlayerList, readWithCli, type OpenList } from "./harness";
 
 interface Record {
   name: string;
@@ -33,13 +33,7 @@ describe("profile, scout board and Best XI in Chromium", () => {
       .evaluateAll((bars) => bars.map((b) => b.getAttribute("data-level")));
 
   it("opens a player from the table and re-weights his attributes by the chosen IP role", async () => {
-    const row = page
-      .getByRole("table", { name: "player list" })
-      .getByRole("row", { name: /^Open dossier for / })
-      .first();
-    const name = (await row.getAttribute("aria-label"))!.replace("Open dossier for ", "");
-    await row.click();
-    await page.getByRole("heading", { level: 2, name }).waitFor();
+    const name = await openFirstPlayer(page);
     const column = page.getByRole("navigation", { name: "Players" });
     assert.equal(
       await column.getByRole("button", { name, exact: true }).getAttribute("aria-current"),

@@ -51,6 +51,21 @@ const cycleHint = "click to cycle off → include → exclude";
 const pendingHint = "Available once live enrichment lands";
 const contractStatuses = ["all", "expiring", "free"] as const;
 
+// The one button that folds the panel to a strip and opens it again.
+function PanelToggle({ collapsed, onToggle }: { collapsed: boolean; onToggle: () => void }) {
+  return (
+    <button
+      type="button"
+      className={styles.iconButton}
+      aria-label={collapsed ? "Expand filter panel" : "Collapse filter panel"}
+      title={collapsed ? "Expand filters" : undefined}
+      onClick={onToggle}
+    >
+      {collapsed ? "▶" : "◀"}
+    </button>
+  );
+}
+
 function PendingMark({ title }: { title?: string }) {
   return (
     <span className={styles.pendingMark} title={title}>
@@ -141,21 +156,18 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
   const abilitySection = abilitiesShown(mode) || boundsAbilities(filters);
   const active = activeFilterCount(filters, mode);
   const edit = (next: FilterState) => setFilters(next);
+  const rangeInput = (key: RangeKey) => (
+    <RangeInput
+      field={rangeFields[key]}
+      range={filters[key] ?? {}}
+      onChange={(side, bound) => edit(setRangeBound(filters, key, side, bound))}
+    />
+  );
 
   if (collapsed) {
     return (
       <aside className={styles.collapsed} role="search" aria-label="Filter panel">
-        {onToggleCollapsed && (
-          <button
-            type="button"
-            className={styles.iconButton}
-            aria-label="Expand filter panel"
-            title="Expand filters"
-            onClick={onToggleCollapsed}
-          >
-            ▶
-          </button>
-        )}
+        {onToggleCollapsed && <PanelToggle collapsed onToggle={onToggleCollapsed} />}
         {active > 0 && <span className={styles.strip}>{active}</span>}
       </aside>
     );
@@ -179,16 +191,7 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
             Clear
           </button>
         )}
-        {onToggleCollapsed && (
-          <button
-            type="button"
-            className={styles.iconButton}
-            aria-label="Collapse filter panel"
-            onClick={onToggleCollapsed}
-          >
-            ◀
-          </button>
-        )}
+        {onToggleCollapsed && <PanelToggle collapsed={false} onToggle={onToggleCollapsed} />}
       </div>
 
       <section className={styles.section} aria-label="Shortlist filter">
@@ -248,11 +251,7 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
       {rangeSections.map(({ key, name }) => (
         <section key={key} className={styles.section} aria-label={name}>
           <h3 className={styles.sectionTitle}>{rangeFields[key].label}</h3>
-          <RangeInput
-            field={rangeFields[key]}
-            range={filters[key] ?? {}}
-            onChange={(side, bound) => edit(setRangeBound(filters, key, side, bound))}
-          />
+          {rangeInput(key)}
         </section>
       ))}
 
@@ -263,11 +262,7 @@ export function FilterPanel({ collapsed, onToggleCollapsed }: FilterPanelProps) 
           {(["ca", "pa"] as const).map((key) => (
             <div key={key} className={styles.abilityRow}>
               <span className={styles.abilityLabel}>{rangeFields[key].label}</span>
-              <RangeInput
-                field={rangeFields[key]}
-                range={filters[key] ?? {}}
-                onChange={(side, bound) => edit(setRangeBound(filters, key, side, bound))}
-              />
+              {rangeInput(key)}
             </div>
           ))}
         </section>

@@ -2,7 +2,7 @@
 // role leans on. The only thing it changes in the store is the selected player.
 import { useEffect, useId, useMemo, useState } from "react";
 import { noRoleChoice, selectedRoleId, type RoleChoice } from "../analytics/roleChoice.ts";
-import type { SlotCode } from "../analytics/catalog.ts";
+import type { Phase, SlotCode } from "../analytics/catalog.ts";
 import { roleFitsByPhase, type RoleFit } from "../analytics/roleFit.ts";
 import type { KnowledgeMap, Player, PlayerSource } from "../data/player.ts";
 import { exactKnowledge } from "../data/player.ts";
@@ -48,6 +48,8 @@ function homeSlotOf(player: Player): SlotCode {
   return best[0];
 }
 
+const phases: readonly Phase[] = ["IP", "OOP"];
+
 function fitOf(fits: readonly RoleFit[], roleId: string | null): RoleFit | undefined {
   return roleId === null ? undefined : fits.find((fit) => fit.roleId === roleId);
 }
@@ -58,8 +60,10 @@ export function PlayerProfile() {
   const select = useAppStore((s) => s.select);
   const mode = useAppStore((s) => s.mode);
   const reader = useAppStore((s) => s.source.reader);
-  const [ipChoice, setIpChoice] = useState<RoleChoice>(noRoleChoice);
-  const [oopChoice, setOopChoice] = useState<RoleChoice>(noRoleChoice);
+  const [choices, setChoices] = useState<Record<Phase, RoleChoice>>({
+    IP: noRoleChoice,
+    OOP: noRoleChoice,
+  });
   // The role editor's role: null for a new one; undefined while the editor is closed.
   const [editing, setEditing] = useState<string | null | undefined>(undefined);
   const userRoles = useAppStore((s) => s.userRoles);
@@ -80,8 +84,10 @@ export function PlayerProfile() {
   );
 
   if (!player || !fits) return null;
-  const ipRole = fitOf(fits.IP, selectedRoleId(ipChoice, player.uid, fits.IP));
-  const oopRole = fitOf(fits.OOP, selectedRoleId(oopChoice, player.uid, fits.OOP));
+  const chosen = {
+    IP: fitOf(fits.IP, selectedRoleId(choices.IP, player.uid, fits.IP)),
+    OOP: fitOf(fits.OOP, selectedRoleId(choices.OOP, player.uid, fits.OOP)),
+  };
   const edit = (roleId: string) => {
     const own = provider.userRoles.findIndex((role) => role.id === roleId);
     if (own >= 0) setEditing(userRoles[own]!.name);
@@ -106,20 +112,18 @@ export function PlayerProfile() {
           </span>
         </div>
         <div className={styles.roleLists}>
-          <RoleFitList
-            title="IP Roles"
-            fits={fits.IP}
-            selectedRoleId={ipRole?.roleId ?? null}
-            onSelect={(roleId) => setIpChoice({ uid: player.uid, roleId })}
-            onEdit={edit}
-          />
-          <RoleFitList
-            title="OOP Roles"
-            fits={fits.OOP}
-            selectedRoleId={oopRole?.roleId ?? null}
-            onSelect={(roleId) => setOopChoice({ uid: player.uid, roleId })}
-            onEdit={edit}
-          />
+          {phases.map((phase) => (
+            <RoleFitList
+              key={phase}
+              title={`${phase} Roles`}
+              fits={fits[phase]}
+              selectedRoleId={chosen[phase]?.roleId ?? null}
+              onSelect={(roleId) =>
+                setChoices((current) => ({ ...current, [phase]: { uid: player.uid, roleId } }))
+              }
+              onEdit={edit}
+            />
+          ))}
         </div>
         <UserRoleBar onNew={() => setEditing(null)} />
         {editing !== undefined && (
@@ -138,8 +142,8 @@ export function PlayerProfile() {
           player={player}
           knowledge={knowledge ?? exactKnowledge}
           mode={mode}
-          inPossession={ipRole?.contributions ?? null}
-          outOfPossession={oopRole?.contributions ?? null}
+          inPossession={chosen.IP?.contributions ?? null}
+          outOfPossession={chosen.OOP?.contributions ?? null}
         />
         <DevelopmentChart uid={player.uid} />
       </article>

@@ -15,9 +15,11 @@ import {
 } from "../data/history.ts";
 import { errorText } from "../data/errorText.ts";
 import { formatMoney } from "../data/money.ts";
-import { nextSort, type TableSort } from "../data/tableSort.ts";
+import type { TableSort } from "../data/tableSort.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { GridRow, VirtualGrid } from "../common/VirtualGrid.tsx";
+import { useGridSort } from "../common/useGridSort.ts";
+import common from "../common/common.module.css";
 import styles from "./ProgressView.module.css";
 
 export const noHistoryText =
@@ -29,6 +31,10 @@ const columns: { key: ProgressSort; label: string }[] = [
   { key: "value", label: "Value change" },
   { key: "attribute", label: "Biggest attribute change" },
 ];
+
+const byCa: TableSort<ProgressSort> = { key: "ca", direction: "desc" };
+const orderProgress = (rows: readonly ProgressRow[], sort: TableSort<ProgressSort>) =>
+  sortProgress(rows, sort.key, sort.direction === "desc");
 
 type Load<T> =
   { state: "loading" } | { state: "failed"; text: string } | { state: "ready"; value: T };
@@ -112,7 +118,11 @@ function ReadPicker({
   return (
     <label className={styles.picker}>
       <span className={styles.pickerLabel}>{label}</span>
-      <select value={value} onChange={(event) => onChange(Number(event.target.value))}>
+      <select
+        className={common.control}
+        value={value}
+        onChange={(event) => onChange(Number(event.target.value))}
+      >
         {reads.map((read) => (
           <option key={read.id} value={read.id}>
             {readLabel(read)}
@@ -138,7 +148,6 @@ export function ProgressView() {
   } | null>(null);
   const listReads = useAppStore((s) => s.listReads);
   const diffReads = useAppStore((s) => s.diffReads);
-  const [sort, setSort] = useState<TableSort<ProgressSort>>({ key: "ca", direction: "desc" });
   const [refreshes, setRefreshes] = useState(0);
 
   useEffect(() => {
@@ -191,10 +200,7 @@ export function ProgressView() {
   const changed = diff?.state === "ready" ? diff.value.changed : null;
   const byUid = useMemo(() => new Map((changed ?? []).map((p) => [p.uid, p])), [changed]);
   const rows = useMemo(() => (changed ? progressRows(changed) : []), [changed]);
-  const sorted = useMemo(
-    () => sortProgress(rows, sort.key, sort.direction === "desc"),
-    [rows, sort.key, sort.direction],
-  );
+  const grid = useGridSort(rows, byCa, orderProgress);
   const open = useCallback(
     (uid: number) => {
       select(uid);
@@ -270,10 +276,8 @@ export function ProgressView() {
           <VirtualGrid
             label="Risers and fallers"
             className={styles.table}
-            rows={sorted}
             columns={columns}
-            sort={sort}
-            onSort={(key) => setSort((s) => nextSort(s, key, "desc"))}
+            {...grid}
             leading="Player"
             row={(row, index) => (
               <ProgressRowView
@@ -285,7 +289,7 @@ export function ProgressView() {
               />
             )}
           >
-            {sorted.length === 0 && (
+            {grid.rows.length === 0 && (
               <p className={styles.hint}>Nobody changed between these two reads.</p>
             )}
           </VirtualGrid>

@@ -133,7 +133,21 @@ export function decodeColumnarBatch(bytes: Uint8Array): Player[] {
     ["rep_home", repHome],
     ["rep_current", repCurrent],
   ];
-  const numbers = {} as { -readonly [K in keyof RecordNumbers]: RecordNumbers[K] };
+  // One object with every key in place from the start, refilled for each player.
+  const numbers: { -readonly [K in keyof RecordNumbers]: number } = {
+    uid: 0,
+    index: 0,
+    age: 0,
+    foot_left: 0,
+    foot_right: 0,
+    ca: 0,
+    pa: 0,
+    value: 0,
+    height: 0,
+    rep_world: 0,
+    rep_home: 0,
+    rep_current: 0,
+  };
   // Every player's maps start as a copy of one with all keys in place: copying a shape and then
   // setting its values is several times faster than adding the keys one by one.
   const attributeShape = Object.fromEntries(visibleAttributeNames.map((name) => [name, 0]));

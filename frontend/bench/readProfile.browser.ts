@@ -24,6 +24,16 @@ interface Profile {
   timeDeltas: number[];
 }
 
+// Marks the first row in the profile: a few milliseconds in a function of this name, called when
+// the row is put in the document, split the samples into before and after it.
+const marker = "__quorvaneFirstRowMark";
+const markerProbe = `new MutationObserver((_, observer) => {
+  if (document.querySelector('[role="row"][aria-label^="Open dossier for "]')) {
+    observer.disconnect();
+    (function ${marker}() { const t = performance.now(); while (performance.now() - t < 3); })();
+  }
+}).observe(document, { subtree: true, childList: true });`;
+
 // A few characters of the page's script where a function starts, to name minified functions.
 const scripts = new Map<string, string[]>();
 function sourceAt(frame: ProfileNode["callFrame"]): string {
@@ -45,6 +55,8 @@ try {
   await page.send("Profiler.enable");
   await page.send("Profiler.setSamplingInterval", { interval: 1000 });
   await page.send("Profiler.start");
+  await page.send("Page.enable");
+  await page.send("Page.addScriptToEvaluateOnNewDocument", { source: markerProbe });
   const firstRow = await firstRowAfterOpening(page, server.url);
   const complete = await page.waitFor<number>(
     `/^\\d+ of \\d+$/m.test(document.body.innerText) && performance.now()`,
@@ -64,8 +76,13 @@ try {
   console.log(`  navigation → counter shown         ${complete.toFixed(0)} ms (polled)`);
   console.log(`  page JS heap after the read       ${(heap.usedSize / 2 ** 20).toFixed(1)} MB`);
 
-  // Self time per function, the page's own code by name and place.
+  // Self time per function, the page's own code by name and place, before the first row (up to
+  // the marker's first sample) and in all.
   const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const firstMarked = profile.samples.findIndex(
+    (id) => byId.get(id)!.callFrame.functionName === marker,
+  );
+  const before = new Map<string, number>();
   const self = new Map<string, number>();
   profile.samples.forEach((id, i) => {
     const frame = byId.get(id)!.callFrame;
@@ -73,12 +90,18 @@ try {
       ? `${frame.url.replace(/^.*\//, "")}:${frame.lineNumber + 1}:${frame.columnNumber + 1} ${sourceAt(frame)}`
       : "";
     const key = `${frame.functionName || "(anonymous)"} ${where}`.trim();
-    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+    const ms = (profile.timeDeltas[i] ?? 0) / 1000;
+    self.set(key, (self.get(key) ?? 0) + ms);
+    if (i < firstMarked) before.set(key, (before.get(key) ?? 0) + ms);
   });
-  console.log("  page thread, self time by function (top 25):");
-  for (const [key, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)) {
-    console.log(`    ${ms.toFixed(0).padStart(7)} ms  ${key}`);
-  }
+  const top = (title: string, times: Map<string, number>, count: number) => {
+    console.log(`  page thread, self time by function, ${title} (top ${count}):`);
+    for (const [key, ms] of [...times].sort((a, b) => b[1] - a[1]).slice(0, count)) {
+      console.log(`    ${ms.toFixed(0).padStart(7)} ms  ${key}`);
+    }
+  };
+  if (firstMarked >= 0) top("before the first row", before, 15);
+  top("navigation to the end of the read and 3 s on", self, 25);
 } finally {
   await page.close();
   await server.stop();

@@ -196,7 +196,7 @@ export const recordPositionOrder: readonly PositionCode[] = [
 ];
 
 // Hidden attributes the back end can read, under its lower-case keys; the rest stay 0.
-const hiddenRecordKeys: Readonly<Partial<Record<HiddenAttributeName, string>>> = {
+export const hiddenRecordKeys: Readonly<Partial<Record<HiddenAttributeName, string>>> = {
   Professionalism: "professionalism",
   Ambition: "ambition",
   Loyalty: "loyalty",
@@ -210,9 +210,6 @@ const hiddenRecordKeys: Readonly<Partial<Record<HiddenAttributeName, string>>> =
 const noValues: Readonly<Record<string, unknown>> = {};
 
 export function normalizePlayerRecord(record: PlayerRecord): Player {
-  const uid = record.uid;
-  const ca = record.ca;
-
   // None of the names is a property every object inherits, so plain lookups are safe here.
   const attrs: Readonly<Record<string, unknown>> = record.attrs ?? noValues;
   const attributes = {} as Record<VisibleAttributeName, number>;
@@ -241,20 +238,55 @@ export function normalizePlayerRecord(record: PlayerRecord): Player {
   let best = 0;
   for (let i = 1; i < positions.length; i++) if (positions[i]! > positions[best]!) best = i;
 
-  const pa = record.pa;
-  const value = record.value;
-  const height = record.height;
+  return assemblePlayer(
+    record,
+    record.name,
+    best === 0 ? "GK" : "OUTFIELD",
+    attributes,
+    hidden,
+    positionFamiliarity,
+  );
+}
+
+// The record's plain numbers, under the wire's names.
+export type RecordNumbers = Pick<
+  PlayerRecord,
+  | "uid"
+  | "index"
+  | "age"
+  | "foot_left"
+  | "foot_right"
+  | "ca"
+  | "pa"
+  | "value"
+  | "height"
+  | "rep_world"
+  | "rep_home"
+  | "rep_current"
+>;
+
+// A Player from a record's parts, whichever form the record crossed in: the one place that
+// decides what a missing name, potential, value or height becomes.
+export function assemblePlayer(
+  numbers: RecordNumbers,
+  name: string | null | undefined,
+  type: PlayerType,
+  attributes: AttributeValues,
+  hidden: HiddenValues,
+  positionFamiliarity: PositionFamiliarity,
+): Player {
+  const { uid, ca, pa, value, height } = numbers;
   return {
     uid,
-    index: record.index,
-    name: record.name ?? `#${uid}`,
-    age: record.age,
+    index: numbers.index,
+    name: name ?? `#${uid}`,
+    age: numbers.age,
     squadNumber: null,
     club: null,
     nationality: "Unknown",
     secondNationalities: [],
-    type: best === 0 ? "GK" : "OUTFIELD",
-    foot: { left: record.foot_left, right: record.foot_right },
+    type,
+    foot: { left: numbers.foot_left, right: numbers.foot_right },
     ca,
     pa: typeof pa === "number" && pa >= 1 && pa <= 200 ? pa : ca,
     attributes,
@@ -267,7 +299,7 @@ export function normalizePlayerRecord(record: PlayerRecord): Player {
     loanStatus: null,
     stats: null,
     height: typeof height === "number" && height > 0 ? height : null,
-    reputation: { world: record.rep_world, home: record.rep_home, current: record.rep_current },
+    reputation: { world: numbers.rep_world, home: numbers.rep_home, current: numbers.rep_current },
   };
 }
 

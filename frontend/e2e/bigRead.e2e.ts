@@ -1,5 +1,5 @@
-// A read of 70,000 players in Chromium, as a user opens the served page: the answer crosses in the
-// streamed form, the table counts every player, a player found by name shows the fields the
+// A read of 70,000 players in Chromium, as a user opens the served page: the batches cross in the
+// compact binary form and the answer in the streamed form, the table counts every player, a player found by name shows the fields the
 // command line read for him, and the snapshot of the read lands whole in the page's IndexedDB.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
@@ -22,6 +22,8 @@ describe("a read of 70,000 players in Chromium", () => {
   let browser: BrowserContext;
   let page: Page;
   let answerHead = "";
+  let binaryBatches = 0;
+  let jsonBatches = 0;
 
   before(async () => {
     const image = makeImage(count, 2026);
@@ -32,7 +34,12 @@ describe("a read of 70,000 players in Chromium", () => {
     await page.setViewportSize({ width: 1280, height: 800 });
     page.on("websocket", (socket) =>
       socket.on("framereceived", ({ payload }) => {
-        const text = String(payload);
+        if (typeof payload !== "string") {
+          if (payload.subarray(0, 4).toString("latin1") === "QRB1") binaryBatches++;
+          return;
+        }
+        const text = payload;
+        if (text.startsWith('{"type":"event","event":"read-batch"')) jsonBatches++;
         if (!answerHead && text.startsWith('{"type":"resolve"')) answerHead = text.slice(0, 200);
       }),
     );
@@ -49,6 +56,7 @@ describe("a read of 70,000 players in Chromium", () => {
     await page.getByText(`${count} of ${count}`).waitFor({ timeout: 600_000 });
     assert.match(answerHead, /^\{"type":"resolve","id":\d+,"value":\{"players":"streamed",/);
     assert.match(answerHead, new RegExp(`"count":${count}\\}\\}$`));
+    assert.deepEqual({ binaryBatches, jsonBatches }, { binaryBatches: count / 1000, jsonBatches: 0 });
   });
 
   it("shows one player's fields as the command line read them", async () => {

@@ -29,7 +29,8 @@ interface ReadResult {
 }
 type Logged =
   | { kind: "read-progress"; payload: { phase: string; done: number; total: number } }
-  | { kind: "read-batch"; payload: { players: PlayerRecord[] } }
+  // The page asked for compact batches: its transport hands them over decoded.
+  | { kind: "read-batch"; payload: { decoded: { uid: number }[] } }
   | { kind: "read-done"; payload: null }
   | { kind: "result"; payload: ReadResult };
 
@@ -99,7 +100,7 @@ describe("loopback transport in Chromium", () => {
     );
 
     const batchPlayers = logged.flatMap((e) =>
-      e.kind === "read-batch" ? [e.payload.players] : [],
+      e.kind === "read-batch" ? [e.payload.decoded] : [],
     );
     batchPlayers.slice(0, -1).forEach((players) => assert.equal(players.length, 1000));
     const streamed = batchPlayers.flat();

@@ -1,10 +1,12 @@
 // The two forms of a read's answer: the players carried again in full, or "streamed" in place of
-// them for a page that kept the read's batches. The store must end with the very same players
-// either way, batch boundaries and every script of the generated names included.
+// them for a page that kept the read's batches; and the two forms of a batch, JSON or compact. The
+// store must end with the very same players every way, batch boundaries and every script of the
+// generated names included.
 import { describe, expect, it } from "vitest";
 import { normalizePlayerRecord, type PlayerRecord } from "../data/player.ts";
 import { wireRecord } from "../data/test-support.ts";
 import type { QuorvaneBridge, Unlisten } from "../transport/bridge.ts";
+import { columnarEvent } from "../transport/columnar.ts";
 import { createAppStore } from "./store.ts";
 
 // Names in the scripts the generated images use: Latin with accents, the Latin letters of
@@ -23,29 +25,98 @@ const names = [
   "Νίκος Παππάς",
   "Γιώργος Οικονόμου",
   'Dara "Quote" O\'Brien \\ Tab\t',
+  // Beyond the generated scripts: a character outside the first plane (two UTF-16 units) and a
+  // leading U+FEFF, which a text decoder would take for a byte order mark.
+  "Kai 🦊 Lind",
+  "\uFEFFEla Brann",
 ];
 
 const batchSize = 1000;
 
 function records(count: number): PlayerRecord[] {
   return Array.from({ length: count }, (_, i) =>
-    wireRecord({ uid: 10_000 + i, index: i, name: names[i % names.length]!, ca: 40 + (i % 150) }),
+    wireRecord({
+      uid: 10_000 + i,
+      index: i,
+      // Now and then a name the reader could not read.
+      name: i % 97 === 5 ? null : names[i % names.length]!,
+      ca: 40 + (i % 150),
+      pa: i % 50 === 7 ? -1 : 60 + (i % 140),
+      value: i % 3 === 0 ? 0 : 1000 * i,
+      height: i % 11 === 0 ? 0 : 170 + (i % 30),
+      positions: Array.from({ length: 15 }, (_, p) => (i * 7 + p * 3) % 21),
+    }),
   );
 }
 
+// A compact batch written from the layout in docs/read-wire.md: header, keys, then each column
+// starting on a four-byte boundary.
+function compactBatch(players: PlayerRecord[]): Uint8Array {
+  const bytes: number[] = [];
+  const align = () => {
+    while (bytes.length % 4 !== 0) bytes.push(0);
+  };
+  const uint = (value: number, size: number) => {
+    for (let b = 0; b < size; b++) bytes.push((value >>> (8 * b)) & 0xff);
+  };
+  const attrKeys = Object.keys(players[0]?.attrs ?? {}).sort();
+  const hiddenKeys = Object.keys(players[0]?.hidden ?? {}).sort();
+  const utf8 = new TextEncoder();
+  const nameBlock = players.flatMap((p) => (p.name == null ? [] : [...utf8.encode(p.name)]));
+  bytes.push(..."QRB1".split("").map((c) => c.charCodeAt(0)));
+  for (const n of [players.length, attrKeys.length, hiddenKeys.length, nameBlock.length]) uint(n, 4);
+  for (const key of [...attrKeys, ...hiddenKeys]) bytes.push(key.length, ...utf8.encode(key));
+  align();
+  const column = (size: number, field: (p: PlayerRecord) => number) => {
+    for (const p of players) uint(field(p), size);
+    align();
+  };
+  column(4, (p) => p.index);
+  column(4, (p) => p.uid);
+  column(4, (p) => p.value ?? 0);
+  column(2, (p) => p.ca);
+  column(2, (p) => (p.pa ?? 0) & 0xffff);
+  column(2, (p) => p.height ?? 0);
+  column(2, (p) => p.rep_world);
+  column(2, (p) => p.rep_home);
+  column(2, (p) => p.rep_current);
+  column(2, (p) => p.birth_year ?? 0);
+  column(2, (p) => p.age);
+  column(2, (p) => (p.name == null ? 0xffff : p.name.length));
+  column(1, (p) => p.birth_month ?? 0);
+  column(1, (p) => p.foot_left);
+  column(1, (p) => p.foot_right);
+  for (const p of players) for (const key of attrKeys) bytes.push(p.attrs![key]!);
+  align();
+  for (const p of players) bytes.push(...p.positions!);
+  align();
+  for (const p of players) for (const key of hiddenKeys) bytes.push(p.hidden![key]!);
+  align();
+  bytes.push(...nameBlock);
+  align();
+  return Uint8Array.from(bytes);
+}
+
+type Batches = "json" | "compact";
+
 // A back end that streams the read in batches of a thousand and answers in the form it was asked
 // for, or always in full when honoursStreamed is false (a call that joined a read under way).
-// Every message crosses as JSON text, as on both transports.
+// Every message crosses as JSON text, as on both transports, except compact batches, which the
+// transport decodes from their bytes.
 function backEnd(
   all: PlayerRecord[],
   honoursStreamed: boolean,
+  batches: Batches = "json",
 ): QuorvaneBridge & { calls: unknown[] } {
   const handlers = new Map<string, Set<(payload: unknown) => void>>();
   const calls: unknown[] = [];
   const later = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
   const emit = async (event: string, payload: unknown) => {
     await later();
-    const carried: unknown = JSON.parse(JSON.stringify(payload));
+    const carried: unknown =
+      batches === "compact" && event === "read-batch"
+        ? columnarEvent(compactBatch((payload as { players: PlayerRecord[] }).players)).payload
+        : JSON.parse(JSON.stringify(payload));
     for (const handler of [...(handlers.get(event) ?? [])]) handler(carried);
   };
   return {
@@ -91,6 +162,8 @@ describe("a read's answer in the streamed form", () => {
       const full = await readInto(backEnd(all, false));
       const streamedBridge = backEnd(all, true);
       const streamed = await readInto(streamedBridge);
+      const compact = await readInto(backEnd(all, true, "compact"));
+      expect(compact.source.players).toEqual(full.source.players);
 
       expect(streamedBridge.calls).toEqual([["read_players", { players: "streamed" }]]);
       expect(streamed.connState).toBe("connected");

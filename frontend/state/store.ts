@@ -34,6 +34,7 @@ import {
 } from "../data/columns.ts";
 import { browserStorage, toggledEntry, type StorageLookup } from "../data/userData.ts";
 import { getBridge, type QuorvaneBridge, type Unlisten } from "../transport/bridge.ts";
+import { isDecodedBatch, type DecodedReadBatch } from "../transport/columnar.ts";
 import { initialSort, nextSort, type TableSort } from "../data/tableSort.ts";
 import { diffReads, listReads, playerSeries } from "./historyCalls.ts";
 import { LiveReader } from "./live.ts";
@@ -251,9 +252,14 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
           }),
         );
         unlisteners.push(
-          await bridge.listen<ReadBatch>("read-batch", (payload) => {
-            if (ended || mine !== generation || !sawStart || !Array.isArray(payload?.players))
+          await bridge.listen<ReadBatch | DecodedReadBatch>("read-batch", (payload) => {
+            if (ended || mine !== generation || !sawStart) return;
+            // A compact batch comes decoded by the transport.
+            if (isDecodedBatch(payload)) {
+              for (const player of payload.decoded) streamed.push(player);
               return;
+            }
+            if (!Array.isArray(payload?.players)) return;
             for (const record of payload.players) {
               if (typeof record === "object" && record !== null) {
                 streamed.push(normalizePlayerRecord(record));

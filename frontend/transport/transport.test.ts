@@ -116,7 +116,9 @@ describe("WebSocket transport", () => {
     const result = bridge.invoke("reader_status");
     expect(sockets[0]!.sent).toEqual([]);
     sockets[0]!.open();
-    expect(JSON.parse(sockets[0]!.sent[0]!)).toEqual({
+    // First the page asks for compact read-batches, then the held invoke goes out.
+    expect(JSON.parse(sockets[0]!.sent[0]!)).toEqual({ type: "batches", form: "columnar" });
+    expect(JSON.parse(sockets[0]!.sent[1]!)).toEqual({
       type: "invoke",
       id: 1,
       command: "reader_status",
@@ -206,7 +208,8 @@ describe("WebKit transport", () => {
     const payloads: unknown[] = [];
     await bridge.listen("read-done", (payload) => payloads.push(payload));
     const answer = bridge.invoke("read_players");
-    expect(JSON.parse(posted[0]!)).toEqual({
+    expect(JSON.parse(posted[0]!)).toEqual({ type: "batches", form: "columnar" });
+    expect(JSON.parse(posted[1]!)).toEqual({
       type: "invoke",
       id: 1,
       command: "read_players",

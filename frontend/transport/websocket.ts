@@ -3,6 +3,7 @@
 // address. The page keeps the token in the tab's session storage (never a cookie: browsers send
 // cookies to every port of a host) and takes it out of the address bar.
 import type { QuorvaneBridge } from "./bridge";
+import { columnarEvent, columnarRequest } from "./columnar";
 import { RpcClient, type BackEndMessage, type InvokeMessage } from "./rpc";
 
 export const connectionLostText = "The connection to Quorvane was lost. Is it still running?";
@@ -10,6 +11,7 @@ const tokenKey = "quorvane.loopbackToken";
 
 export interface WebSocketLike {
   readyState: number;
+  binaryType?: string;
   send(data: string): void;
   close(): void;
   onopen: ((event: unknown) => void) | null;
@@ -65,16 +67,20 @@ export function createWebSocketBridge(
 
   const connect = (): WebSocketLike => {
     const ws = open(url);
+    // Compact read-batches arrive as binary messages.
+    ws.binaryType = "arraybuffer";
     ws.onopen = () => {
       const queued = waiting;
       waiting = [];
+      ws.send(JSON.stringify(columnarRequest));
       for (const text of queued) ws.send(text);
     };
     ws.onmessage = (event) => {
-      if (typeof event.data !== "string") return;
       let message: BackEndMessage;
       try {
-        message = JSON.parse(event.data) as BackEndMessage;
+        if (event.data instanceof ArrayBuffer) message = columnarEvent(new Uint8Array(event.data));
+        else if (typeof event.data === "string") message = JSON.parse(event.data) as BackEndMessage;
+        else return;
       } catch {
         return;
       }

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -27,6 +28,7 @@
 #include "platform/desktop.hpp"
 #include "platform/relaunch.hpp"
 #include "platform/thread.hpp"
+#include "protocol/columnar.hpp"
 #include "protocol/messages.hpp"
 
 namespace quorvane::app {
@@ -74,6 +76,10 @@ class PageChannel {
   void attach(WebKitWebView* view) { view_ = view; }
   void detach() { view_ = nullptr; }
 
+  // The page asked for read-batch in the compact form. Any thread.
+  void take_columnar() { columnar_ = true; }
+  bool columnar() const { return columnar_; }
+
   // Any thread.
   void send(std::string message) {
     queue_.post([this, message = std::move(message)] {
@@ -87,6 +93,7 @@ class PageChannel {
  private:
   MainThreadQueue& queue_;
   WebKitWebView* view_ = nullptr;
+  std::atomic<bool> columnar_{false};
 };
 
 class WindowEmitter final : public protocol::EventEmitter {
@@ -97,6 +104,20 @@ class WindowEmitter final : public protocol::EventEmitter {
       channel_.send(protocol::event_message(event, payload_json));
     } catch (...) {
       // An event that cannot be delivered is dropped; the read goes on.
+    }
+  }
+
+  // Script takes text only, so the compact batch crosses as base64 in a message of its own:
+  // {"type":"event","event":"read-batch","columnar":BASE64}.
+  void emit_batch(std::span<const reader::PlayerRecord> players) noexcept override {
+    try {
+      std::string bytes;
+      if (!channel_.columnar() || !protocol::append_columnar_batch(bytes, players)) {
+        return protocol::EventEmitter::emit_batch(players);
+      }
+      channel_.send(R"({"type":"event","event":"read-batch","columnar":")" + protocol::to_base64(bytes) + "\"}");
+    } catch (...) {
+      // As any event: dropped, and the read goes on.
     }
   }
 
@@ -374,6 +395,7 @@ std::optional<bridge::EndRequest> open_window(const std::optional<std::filesyste
   if (!gtk_init_check(nullptr, nullptr)) fatal("running the application failed: cannot open the display");
   Shell shell{*context, &channel, &commands, nullptr};
   const WebViewSetup setup{shell.context.assets, [&shell](std::string message) {
+                             if (protocol::asks_columnar_batches(message)) return shell.channel->take_columnar();
                              bridge::handle_page_message(
                                  message, shell.commands->handlers(),
                                  [&shell](std::string id_json) {

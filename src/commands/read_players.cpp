@@ -17,9 +17,7 @@ void ReadEvents::batch(std::span<const reader::PlayerRecord> players) {
   // A batch's JSON costs about as much as the answer's own: a command-line read without events
   // would otherwise build every player's twice.
   if (!emitter_.listening()) return;
-  payload_.clear();
-  protocol::append_json(payload_, protocol::ReadBatch{players});
-  emitter_.emit(protocol::kReadBatchEvent, payload_);
+  emitter_.emit_batch(players);
 }
 
 std::expected<std::vector<reader::PlayerRecord>, std::string> read_player_records(

@@ -24,7 +24,6 @@ class ReadEvents final : public reader::ReadSink {
 
  private:
   protocol::EventEmitter& emitter_;
-  std::string payload_;  // reused, so later batches are written into memory already touched
 };
 
 // One whole read: the "scanning" progress, find and open the game, the read loop with its events,

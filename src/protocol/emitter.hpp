@@ -1,5 +1,8 @@
 #pragma once
+#include <span>
 #include <string_view>
+
+#include "reader/record.hpp"
 
 namespace quorvane::protocol {
 
@@ -9,6 +12,9 @@ class EventEmitter {
  public:
   virtual ~EventEmitter() = default;
   virtual void emit(std::string_view event, std::string_view payload_json) noexcept = 0;
+  // One read-batch. By default its JSON goes to emit(); a transport whose pages take another
+  // form builds that instead (see protocol/columnar.hpp).
+  virtual void emit_batch(std::span<const reader::PlayerRecord> players) noexcept;
   // False when every event is dropped unseen, so a caller may spare serialising them.
   virtual bool listening() const noexcept { return true; }
 };

@@ -38,6 +38,14 @@ bool nesting_within(std::string_view text, std::size_t limit) noexcept {
   return true;
 }
 
+bool asks_columnar_batches(std::string_view text) {
+  constexpr std::size_t kLongest = 256;
+  if (text.size() > kLongest || text.find("batches") == std::string_view::npos) return false;
+  const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+  return message.is_object() && message.value("type", nlohmann::json()) == "batches" &&
+         message.value("form", nlohmann::json()) == "columnar";
+}
+
 std::expected<Invoke, InvokeError> parse_invoke(std::string_view text) {
   // Building a deeply nested document costs far more than reading it; an invoke nests only a
   // few levels, so anything deeper is refused before it is parsed.

@@ -33,6 +33,11 @@ bool nesting_within(std::string_view text, std::size_t limit) noexcept;
 
 std::expected<Invoke, InvokeError> parse_invoke(std::string_view text);
 
+// A page that reads the compact form of read-batch (protocol/columnar.hpp) says so once, before
+// its first invoke: {"type":"batches","form":"columnar"}. It has no id and gets no answer; a page
+// that never sends it gets every batch as JSON.
+bool asks_columnar_batches(std::string_view text);
+
 std::string resolve_message(std::string_view id_json, std::string_view result_json);
 // A resolve message is resolve_head(id) + result + "}", so a shared result can be sent in pieces.
 std::string resolve_head(std::string_view id_json);

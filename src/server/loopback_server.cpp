@@ -7,7 +7,9 @@
 
 #include "server/listener.hpp"
 #include "base/log.hpp"
+#include "protocol/columnar.hpp"
 #include "protocol/messages.hpp"
+#include "protocol/wire.hpp"
 #include "server/websocket_session.hpp"
 
 namespace quorvane::server {
@@ -39,6 +41,11 @@ std::vector<std::shared_ptr<WebSocketSession>> live_pages(const std::vector<std:
 
 void LoopbackState::broadcast(const std::shared_ptr<const std::string>& message) {
   for (const auto& session : live_pages(pages)) session->send(message);
+}
+
+void LoopbackState::broadcast_batch(const std::shared_ptr<const std::string>& json,
+                                    const std::shared_ptr<const std::string>& columnar) {
+  for (const auto& session : live_pages(pages)) session->send_batch(json, columnar);
 }
 
 void LoopbackState::remove_page(const WebSocketSession* page) {
@@ -81,8 +88,33 @@ class PagesEmitter final : public protocol::EventEmitter {
     }
   }
 
+  // Each form is built only when some page takes it. A batch that has no compact form goes to
+  // every page as JSON.
+  void emit_batch(std::span<const reader::PlayerRecord> players) noexcept override {
+    try {
+      auto state = state_.lock();
+      if (!state) return;
+      std::shared_ptr<const std::string> columnar;
+      if (state->columnar_pages > 0) {
+        std::string bytes;
+        if (protocol::append_columnar_batch(bytes, players)) columnar = std::make_shared<const std::string>(std::move(bytes));
+      }
+      std::shared_ptr<const std::string> json;
+      if (state->json_pages > 0 || (state->columnar_pages > 0 && !columnar)) {
+        json_payload_.clear();
+        protocol::append_json(json_payload_, protocol::ReadBatch{players});
+        json = std::make_shared<const std::string>(protocol::event_message(protocol::kReadBatchEvent, json_payload_));
+      }
+      if (!json && !columnar) return;
+      net::post(state->strand, [state, json, columnar] { state->broadcast_batch(json, columnar); });
+    } catch (...) {
+      // As any event: dropped, and the read goes on.
+    }
+  }
+
  private:
   std::weak_ptr<LoopbackState> state_;
+  std::string json_payload_;  // reused, so later batches are written into memory already touched
 };
 
 }  // namespace

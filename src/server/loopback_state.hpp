@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/error.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <list>
@@ -67,8 +68,14 @@ struct LoopbackState {
   // every place is taken, the first gives way to a newcomer.
   std::list<HttpSession*> waiting;
   bool stopped = false;
+  // How many listed pages take read-batch in each form, so a read builds only the forms some page
+  // takes. Changed on the strand, read by the read's own thread.
+  std::atomic<std::size_t> json_pages{0};
+  std::atomic<std::size_t> columnar_pages{0};
 
   void broadcast(const std::shared_ptr<const std::string>& message);
+  // One read-batch to every page in the form it asked for; a form nobody takes may be null.
+  void broadcast_batch(const std::shared_ptr<const std::string>& json, const std::shared_ptr<const std::string>& columnar);
   void remove_page(const WebSocketSession* page);
   void close_pages();
   LoopbackStats stats() const;

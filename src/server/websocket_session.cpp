@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 
 #include "base/log.hpp"
+#include "protocol/messages.hpp"
 
 namespace quorvane::server {
 
@@ -80,6 +81,7 @@ void WebSocketSession::run(const std::string& request_bytes) {
   // Listed at once, so events emitted while the handshake completes wait in the queue.
   open_ = true;
   state_->pages.push_back(weak_from_this());
+  ++state_->json_pages;
   ws_.async_accept(boost::asio::buffer(request_bytes),
                    beast::bind_front_handler(&WebSocketSession::on_accept, shared_from_this()));
 }
@@ -114,6 +116,14 @@ void WebSocketSession::on_read(beast::error_code error, std::size_t) {
 }
 
 void WebSocketSession::handle_message(std::string_view text) {
+  if (protocol::asks_columnar_batches(text)) {
+    if (!columnar_ && open_) {
+      columnar_ = true;
+      --state_->json_pages;
+      ++state_->columnar_pages;
+    }
+    return;
+  }
   std::shared_ptr<PageResponder> responder;
   bridge::handle_page_message(
       text, state_->commands,
@@ -126,6 +136,12 @@ void WebSocketSession::handle_message(std::string_view text) {
 }
 
 void WebSocketSession::send(OutgoingMessage message) { enqueue(queue_, std::move(message)); }
+
+void WebSocketSession::send_batch(const std::shared_ptr<const std::string>& json,
+                                  const std::shared_ptr<const std::string>& columnar) {
+  if (columnar_ && columnar) return send(OutgoingMessage{{}, columnar, {}, true});
+  if (json) send(json);
+}
 
 void WebSocketSession::send_answer(OutgoingMessage message) { enqueue(answers_, std::move(message)); }
 
@@ -151,7 +167,7 @@ void WebSocketSession::do_write() {
       boost::asio::buffer(in_flight_.head),
       in_flight_.body ? boost::asio::buffer(*in_flight_.body) : boost::asio::const_buffer{},
       boost::asio::buffer(in_flight_.tail)};
-  ws_.text(true);
+  ws_.binary(in_flight_.binary);
   ws_.async_write(pieces, beast::bind_front_handler(&WebSocketSession::on_write, shared_from_this()));
 }
 
@@ -178,7 +194,10 @@ void WebSocketSession::close() {
 // The page has gone: it leaves the page list at once and lets go of everything queued for it,
 // except a message still being written, which its write holds until it completes.
 void WebSocketSession::gone() {
-  if (open_) state_->remove_page(this);
+  if (open_) {
+    state_->remove_page(this);
+    --(columnar_ ? state_->columnar_pages : state_->json_pages);
+  }
   open_ = false;
   queue_.clear();
   answers_.clear();

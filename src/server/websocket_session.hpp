@@ -16,6 +16,7 @@ struct OutgoingMessage {
   std::string head;
   std::shared_ptr<const std::string> body;
   std::string tail;
+  bool binary = false;  // a binary frame (the compact read-batch); text otherwise
 
   std::size_t size() const { return head.size() + (body ? body->size() : 0) + tail.size(); }
 };
@@ -36,6 +37,9 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   // On the strand. Dropped silently once the page has gone.
   void send(OutgoingMessage message);
   void send(std::shared_ptr<const std::string> message) { send(OutgoingMessage{{}, std::move(message), {}}); }
+  // On the strand: the read-batch in the form this page asked for, or nothing when that form was
+  // not built.
+  void send_batch(const std::shared_ptr<const std::string>& json, const std::shared_ptr<const std::string>& columnar);
   // On the strand, while the page's invoke is being handled: written before everything queued.
   void send_answer(OutgoingMessage message);
   void close();
@@ -63,6 +67,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   bool open_ = false;      // false once the page has gone: nothing more is queued
   bool accepted_ = false;  // writes wait for the handshake
   bool writing_ = false;   // in_flight_ is being written
+  bool columnar_ = false;  // the page takes read-batch in the compact form
 };
 
 }  // namespace quorvane::server

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/columnar.hpp"
+#include "protocol/messages.hpp"
+#include "protocol/wire.hpp"
+
 namespace quorvane::server {
 namespace {
 
@@ -219,6 +223,32 @@ TEST_F(LoopbackServerTest, EventsGoToEveryPageAndAResultOnlyToItsOwn) {
   for (int i = 0; i < 51; ++i) EXPECT_EQ(second.receive()["type"], "event");
   second.send({{"type", "invoke"}, {"id", 9}, {"command", "nope"}});
   EXPECT_EQ(second.receive()["id"], 9);
+}
+
+// A page that asks for compact batches gets each read-batch as one binary message of the compact
+// form; a page that does not gets the same batch as the JSON event, as before.
+TEST_F(LoopbackServerTest, EachPageGetsReadBatchesInTheFormItAskedFor) {
+  Page compact, plain;
+  ASSERT_FALSE(open_page(compact));
+  ASSERT_FALSE(open_page(plain));
+  compact.send({{"type", "batches"}, {"form", "columnar"}});
+  // Answered after the request before it was handled.
+  compact.send({{"type", "invoke"}, {"id", 1}, {"command", "now"}});
+  ASSERT_EQ(compact.receive()["id"], 1);
+  std::vector<reader::PlayerRecord> players(2);
+  players[0].uid = 7;
+  players[0].name = "Ana";
+  players[1].uid = 8;
+  backend_.emitter->emit_batch(players);
+
+  beast::flat_buffer buffer;
+  compact.ws.read(buffer);
+  EXPECT_TRUE(compact.ws.got_binary());
+  std::string bytes;
+  ASSERT_TRUE(protocol::append_columnar_batch(bytes, players));
+  EXPECT_EQ(beast::buffers_to_string(buffer.data()), bytes);
+  EXPECT_EQ(plain.receive(), json::parse(protocol::event_message(protocol::kReadBatchEvent,
+                                                                 protocol::to_json(protocol::ReadBatch{players}))));
 }
 
 TEST_F(LoopbackServerTest, ClosedPageLosesItsPendingResultAndTheServerGoesOn) {

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import type uPlot from "uplot";
 import "uplot/dist/uPlot.min.css";
 import type { Measure } from "./measures.ts";
-import { nearestPoint, rasterise, type GroupPoints } from "./points.ts";
+import { nearestPoint, paintPoints, type GroupPoints } from "./points.ts";
 import { valuesToRect, type PixelRect, type PlotSize, type Scale, type Span } from "./scales.ts";
 import styles from "./ScatterView.module.css";
 
@@ -122,27 +122,25 @@ export function ScatterPlot(props: ScatterPlotProps) {
     const count = sets.reduce((sum, set) => sum + set.rows.length, 0);
     const { size, alpha } = pointLook(count);
 
-    // Each group is rasterised by hand and laid over the grid as one image.
+    // The points are painted by hand into one image, kept from drawing to drawing, and laid
+    // over the grid once uPlot has drawn it.
     const layer = document.createElement("canvas");
-    const paint = (u: uPlot, seriesIdx: number) => {
+    let image: ImageData | null = null;
+    const paint = (u: uPlot) => {
       const { left, top } = u.bbox;
       const width = Math.round(u.bbox.width);
       const height = Math.round(u.bbox.height);
-      if (width <= 0 || height <= 0) return null;
+      if (width <= 0 || height <= 0) return;
+      if (!image || image.width !== width || image.height !== height) {
+        image = new ImageData(width, height);
+        layer.width = width;
+        layer.height = height;
+      }
       const side = Math.max(1, Math.round(size * (devicePixelRatio || 1)));
-      const pixels = rasterise(
-        sets[seriesIdx - 1]!,
-        width,
-        height,
-        side,
-        colours[seriesIdx - 1]!,
-        alpha,
-      );
-      layer.width = width;
-      layer.height = height;
-      layer.getContext("2d")!.putImageData(new ImageData(pixels, width, height), 0, 0);
+      const shown = u.series.slice(1).map((series) => series.show !== false);
+      paintPoints(image, sets, shown, colours, side, alpha);
+      layer.getContext("2d")!.putImageData(image, 0, 0);
       u.ctx.drawImage(layer, left, top);
-      return null;
     };
 
     void import("uplot").then(({ default: UPlot }) => {
@@ -177,12 +175,13 @@ export function ScatterPlot(props: ScatterPlotProps) {
               { scale: "y", auto: true },
             ],
             points: { show: false },
-            paths: paint,
+            paths: () => null,
             show: latest.current.shown[g] ?? true,
           })),
         ] as uPlot.Series[],
         axes: [axisOptions(x, "x"), axisOptions(y, "y")],
         hooks: {
+          draw: [paint],
           setSelect: [
             (u) => {
               const { left, top, width, height } = u.select;

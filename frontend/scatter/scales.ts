@@ -27,11 +27,19 @@ export function axisScale(values: Float64Array, measure: Measure): Scale | null 
 
 // Where a value stands along the scale, from 0 at its minimum to 1 at its maximum.
 export function toUnit(scale: Scale, value: number): number {
+  return unitOf(scale)(value);
+}
+
+// toUnit for one scale, its constants worked out once for a whole column.
+export function unitOf(scale: Scale): (value: number) => number {
   if (scale.log) {
     const lo = Math.log10(scale.min);
-    return (Math.log10(value) - lo) / (Math.log10(scale.max) - lo);
+    const across = 1 / (Math.log10(scale.max) - lo);
+    return (value) => (Math.log10(value) - lo) * across;
   }
-  return (value - scale.min) / (scale.max - scale.min);
+  const lo = scale.min;
+  const across = 1 / (scale.max - scale.min);
+  return (value) => (value - lo) * across;
 }
 
 export function fromUnit(scale: Scale, unit: number): number {

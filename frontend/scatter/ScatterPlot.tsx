@@ -192,7 +192,12 @@ export function ScatterPlot(props: ScatterPlotProps) {
           ],
         },
       };
-      const data = [null, ...sets.map((set) => [set.xs, set.ys])] as unknown as uPlot.AlignedData;
+      // The points are painted above: uPlot is given only the corners of the plot.
+      const corners = [
+        [x.scale.min, x.scale.max],
+        [y.scale.min, y.scale.max],
+      ];
+      const data = [null, ...sets.map(() => corners)] as unknown as uPlot.AlignedData;
       plot = new UPlot(options, data, element);
       plotRef.current = plot;
       showSelection(plot, latest.current.selected, x.scale, y.scale);

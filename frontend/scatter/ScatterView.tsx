@@ -150,7 +150,7 @@ export function ScatterView({ Profile }: { Profile?: ComponentType }) {
   const counted = useMemo(
     () =>
       selection &&
-      countSelection(xValues, yValues, selection, {
+      countSelection({ x: xValues, y: yValues }, selection, {
         x: xMeasure.target !== null,
         y: yMeasure.target !== null,
       }),

@@ -115,21 +115,20 @@ export function paintPoints(
   alpha: number,
 ): void {
   const { data, width, height } = image;
-  // One pixel a word, its bytes red, green, blue and opacity in memory order.
+  // One pixel a word, its bytes red, green, blue and opacity in memory order: on a little-endian
+  // machine (all of them, in practice) opacity is the word's top byte.
   const words = new Uint32Array(data.buffer, data.byteOffset, width * height);
   const little = new Uint8Array(Uint16Array.of(1).buffer)[0] === 1;
   words.fill(0);
-  // A point over a pixel of its own colour only makes it more opaque.
-  const cover = new Uint8Array(256);
-  for (let a = 0; a < 256; a++) cover[a] = Math.round(255 * alpha + a * (1 - alpha));
+  // A point over a clear pixel or one of its own colour only makes it more opaque.
+  const cover = new Uint32Array(256);
+  for (let a = 0; a < 256; a++) cover[a] = Math.round(255 * alpha + a * (1 - alpha)) << 24;
   const half = side / 2;
   for (let g = 0; g < sets.length; g++) {
     if (!shown[g]) continue;
     const set = sets[g]!;
     const rgb = colours[g]!;
-    const own = little
-      ? rgb[0] | (rgb[1] << 8) | (rgb[2] << 16)
-      : (rgb[0] << 24) | (rgb[1] << 16) | (rgb[2] << 8);
+    const own = rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
     for (let k = 0; k < set.rows.length; k++) {
       const x0 = Math.max(0, Math.round(set.ux[k]! * width - half));
       const y0 = Math.max(0, Math.round((1 - set.uy[k]!) * height - half));
@@ -138,9 +137,8 @@ export function paintPoints(
       for (let y = y0; y < y1; y++) {
         for (let i = y * width + x0, end = y * width + x1; i < end; i++) {
           const word = words[i]!;
-          const a = data[i * 4 + 3]!;
-          if (a === 0 || (little ? word & 0xffffff : word >>> 8) === (little ? own : own >>> 8)) {
-            words[i] = little ? own | (cover[a]! << 24) : own | cover[a]!;
+          if (little && (word === 0 || (word & 0xffffff) === own)) {
+            words[i] = own | cover[word >>> 24]!;
           } else {
             blend(data, i * 4, rgb, alpha);
           }

@@ -13,7 +13,8 @@ export interface Scale {
 export function axisScale(values: Float64Array, measure: Measure): Scale | null {
   let min = Infinity;
   let max = -Infinity;
-  for (const value of values) {
+  for (let i = 0; i < values.length; i++) {
+    const value = values[i]!;
     if (value < min) min = value;
     if (value > max) max = value;
   }

@@ -96,3 +96,37 @@ export function valuesToRect(values: { x: Span; y: Span }, size: PlotSize, x: Sc
   const bottom = (1 - toUnit(y, values.y.lo)) * size.height;
   return { left, top, width: right - left, height: bottom - top };
 }
+
+// Steps between ticks of a whole-step measure: round numbers of years, points and centimetres.
+const wholeIncrements = [1, 2, 5, 10, 20, 25, 50, 100, 200, 250, 500, 1000];
+
+// The values to mark along an axis `pixels` long, at least `space` pixels apart. Money on the
+// log axis is marked at every power of ten, and at 2 and 5 times it where a decade has room for
+// three marks; a linear axis at the smallest round step (never below the measure's own) that
+// leaves the room.
+export function axisTicks(scale: Scale, step: number, pixels: number, space: number): number[] {
+  if (scale.log) {
+    const ticks: number[] = [];
+    const roomy = pixels / (Math.log10(scale.max) - Math.log10(scale.min)) >= 240;
+    for (let power = Math.floor(Math.log10(scale.min)); 10 ** power <= scale.max; power++) {
+      for (const factor of roomy ? [1, 2, 5] : [1]) {
+        const tick = factor * 10 ** power;
+        if (tick >= scale.min && tick <= scale.max) ticks.push(tick);
+      }
+    }
+    return ticks;
+  }
+  const perValue = pixels / (scale.max - scale.min);
+  const increments =
+    step === 1
+      ? wholeIncrements
+      : [0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 25, 50].filter((increment) => increment >= step);
+  const increment =
+    increments.find((candidate) => candidate * perValue >= space) ?? increments.at(-1)!;
+  const ticks: number[] = [];
+  for (let k = Math.ceil(scale.min / increment); k * increment <= scale.max; k++) {
+    // Tenths counted in whole numbers stay exact.
+    ticks.push(Math.round(k * increment * 10) / 10);
+  }
+  return ticks;
+}

@@ -100,6 +100,10 @@ function showSelection(plot: uPlot, selected: ScatterPlotProps["selected"], x: S
   plot.setSelect(rect, false);
 }
 
+// The chart's code is fetched once the page is idle, so that the first opening need not wait.
+const chart = () => import("uplot");
+if (typeof requestIdleCallback === "function") requestIdleCallback(() => void chart());
+
 export function ScatterPlot(props: ScatterPlotProps) {
   const holder = useRef<HTMLDivElement>(null);
   const plotRef = useRef<uPlot | null>(null);
@@ -146,7 +150,7 @@ export function ScatterPlot(props: ScatterPlotProps) {
       element.dataset.axes = `${x.measure.key},${y.measure.key}`;
     };
 
-    void import("uplot").then(({ default: UPlot }) => {
+    void chart().then(({ default: UPlot }) => {
       if (!current) return;
       const unit = { time: false, range: (): uPlot.Range.MinMax => [0, 1] };
       const options: uPlot.Options = {

@@ -3,8 +3,6 @@ import { paintPoints, type GroupPoints } from "./points.ts";
 
 function pointsAt(...places: [number, number][]): GroupPoints {
   return {
-    xs: new Float64Array(places.length),
-    ys: new Float64Array(places.length),
     ux: Float32Array.from(places, ([x]) => x),
     uy: Float32Array.from(places, ([, y]) => y),
     rows: Int32Array.from(places, (_, i) => i),

@@ -1,13 +1,10 @@
-// The points of the scatter, one set per position group: where each player is drawn, in values
-// for the chart and as fractions of the plot for drawing and pointing, and which row of the list
-// he is. Built once per list and pair of axes; the selection and the legend only redraw them.
+// The points of the scatter, one set per position group: where each player is drawn, as
+// fractions of the plot for drawing and pointing, and which row of the list he is. Built once per list and pair of axes; the selection and the legend only redraw them.
 import type { Measure } from "./measures.ts";
 import { unitOf, type Scale } from "./scales.ts";
 import { spreads } from "./selection.ts";
 
 export interface GroupPoints {
-  xs: Float64Array;
-  ys: Float64Array;
   // From 0 to 1 across the plot, y upwards.
   ux: Float32Array;
   uy: Float32Array;
@@ -50,8 +47,6 @@ export function groupPoints(
     if (placed) sizes[g]!++;
   }
   const sets = Array.from(sizes, (size) => ({
-    xs: new Float64Array(size),
-    ys: new Float64Array(size),
     ux: new Float32Array(size),
     uy: new Float32Array(size),
     rows: new Int32Array(size),
@@ -69,8 +64,6 @@ export function groupPoints(
     const uid = uids[i]!;
     const a = spreadX ? xs[i]! + spreadX * offset(uid, 0x51ed27) : xs[i]!;
     const b = spreadY ? ys[i]! + spreadY * offset(uid, 0x2c1b3c6d) : ys[i]!;
-    set.xs[k] = a;
-    set.ys[k] = b;
     set.ux[k] = unitX(a);
     set.uy[k] = unitY(b);
     set.rows[k] = i;

@@ -115,12 +115,12 @@ async function scatterFigures(page: Page): Promise<[string, number, number][]> {
   await page.getByRole("group", { name: "Mode" }).getByRole("button", { name: "Full" }).click();
   const open = await timed(page, { selector: views, text: "Scatter" }, drawn);
 
-  // The plot is drawn anew on a new canvas for the new axis.
+  // The plot's holder names the axes it last drew.
   const axis = await page.evaluate(
     () =>
       new Promise<number>((resolve, reject) => {
-        const canvas = () => document.querySelector('[aria-label^="Scatter of"] canvas');
-        const before = canvas();
+        const drawn = () =>
+          document.querySelector('[aria-label^="Scatter of"]')?.getAttribute("data-axes");
         const select = document.querySelector<HTMLSelectElement>(
           '[aria-label="Scatter"] label select',
         )!;
@@ -128,8 +128,7 @@ async function scatterFigures(page: Page): Promise<[string, number, number][]> {
         select.value = "ca";
         select.dispatchEvent(new Event("change", { bubbles: true }));
         const poll = () => {
-          const now = canvas();
-          if (now && now !== before)
+          if (drawn()?.startsWith("ca,"))
             requestAnimationFrame(() => resolve(performance.now() - start));
           else if (performance.now() - start > 60_000) reject(new Error("the axis never changed"));
           else requestAnimationFrame(poll);

@@ -36,6 +36,11 @@ describe("the scatter in Chromium", () => {
 
   const mode = (name: string) =>
     page.getByRole("group", { name: "Mode" }).getByRole("button", { name, exact: true }).click();
+  const openScatter = () =>
+    page
+      .getByRole("navigation", { name: "Views" })
+      .getByRole("button", { name: "Scatter" })
+      .click();
   const options = (axis: string) =>
     page
       .getByRole("combobox", { name: axis })
@@ -60,10 +65,7 @@ describe("the scatter in Chromium", () => {
   }
 
   it("draws every visible player, by Age and Best role fit in Scout mode without abilities", async () => {
-    await page
-      .getByRole("navigation", { name: "Views" })
-      .getByRole("button", { name: "Scatter" })
-      .click();
+    await openScatter();
     await plot().waitFor({ timeout: 60_000 });
     assert.equal(await plot().getAttribute("aria-label"), `Scatter of ${records.length} players`);
     assert.equal(await chosen("X axis"), "Age");
@@ -124,10 +126,10 @@ describe("the scatter in Chromium", () => {
     await goalkeepers.click();
   });
 
-  it("names the player under the pointer and opens his profile on a click", async () => {
+  // Walks the pointer across the middle of the plot until it is over a point; the tooltip's lines.
+  async function hoverAPoint(): Promise<string[]> {
     const box = (await plot().locator(".u-over").boundingBox())!;
     const tip = page.getByRole("tooltip");
-    // Walk across the middle of the plot until the pointer is over a point.
     for (let step = 0; step <= 60 && !(await tip.isVisible()); step++) {
       await page.mouse.move(box.x + box.width * (0.2 + step / 100), box.y + box.height * 0.5);
       // The tooltip follows the pointer on the next frame.
@@ -135,7 +137,11 @@ describe("the scatter in Chromium", () => {
         () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
       );
     }
-    const lines = await tip.locator("div").allTextContents();
+    return tip.locator("div").allTextContents();
+  }
+
+  it("names the player under the pointer and opens his profile on a click", async () => {
+    const lines = await hoverAPoint();
     assert.equal(lines.length, 4);
     assert.match(lines[1]!, /^Age \d+ · /);
     assert.match(lines[2]!, /^CA: \d+$/);
@@ -144,5 +150,17 @@ describe("the scatter in Chromium", () => {
     await page.mouse.down();
     await page.mouse.up();
     await page.getByRole("heading", { level: 2, name: lines[0] }).waitFor();
+  });
+
+  it("opens the profile over the scatter in Moneyball mode, where the board has the main area", async () => {
+    await mode("Moneyball");
+    await openScatter();
+    const [name] = await hoverAPoint();
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.getByRole("heading", { level: 2, name }).waitFor();
+    assert.equal(await page.getByRole("table", { name: "Scout board" }).count(), 0);
+    await page.getByRole("button", { name: "← Back to the scatter" }).click();
+    await plot().waitFor();
   });
 });

@@ -1,6 +1,7 @@
 // Screenshots of the scatter for looking at by eye, at 1280 × 800 and 1024 × 768: the default
 // axes in Scout and Full mode, money on the log axis with a rectangle drawn and a point hovered,
-// and the list filtered to a selection. Written to build/screenshots.
+// the list filtered to a selection, and a profile opened from it in Moneyball mode. Written to
+// build/screenshots.
 //
 //   QUORVANE_SHOT_PLAYERS=70000 node --import tsx e2e/scatterScreenshots.ts
 import { mkdirSync } from "node:fs";
@@ -50,6 +51,23 @@ try {
     await page.getByRole("button", { name: "Goalkeepers" }).click();
     await page.waitForTimeout(300);
     await page.screenshot(shot("filtered"));
+
+    // In Moneyball mode the profile of a point clicked opens in the scatter's place.
+    await mode("Moneyball");
+    const middle = (await plot.locator(".u-over").boundingBox())!;
+    const tip = page.getByRole("tooltip");
+    for (let step = 0; step <= 60 && !(await tip.isVisible()); step++) {
+      await page.mouse.move(
+        middle.x + middle.width * (0.2 + step / 100),
+        middle.y + middle.height / 2,
+      );
+      await page.waitForTimeout(50);
+    }
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.getByRole("button", { name: "← Back to the scatter" }).waitFor();
+    await page.waitForTimeout(300);
+    await page.screenshot(shot("moneyball-profile"));
     await page.close();
   }
 } finally {

@@ -103,6 +103,9 @@ describe("PlayerProfile", () => {
     setStore({ mode: "full" });
     expect(subtitle.textContent).toBe("M (C) · 25 · CA 142 / PA 150");
     expect(subtitle.querySelector<HTMLElement>("[data-ca]")!.style.color).toBe(rgb("#0A8D14"));
+    // Opened from the scatter in Moneyball mode, which shows the abilities too.
+    setStore({ mode: "moneyball" });
+    expect(subtitle.textContent).toBe("M (C) · 25 · CA 142 / PA 150");
   });
 
   it("shows exact values with a note when the source holds no knowledge of the player", () => {

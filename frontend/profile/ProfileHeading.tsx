@@ -1,7 +1,8 @@
-// The profile's heading: the name, then position, age and, in Full mode, the abilities. Actions
-// about the shown player (children) sit beside the name.
+// The profile's heading: the name, then position, age and, where the mode shows them, the
+// abilities. Actions about the shown player (children) sit beside the name.
 import type { ReactNode } from "react";
 import { bandColour, colourBand, type Mode } from "../data/display.ts";
+import { abilitiesShown } from "../data/filters.ts";
 import type { Player } from "../data/player.ts";
 import { playerBestPosition } from "../data/positions.ts";
 import styles from "./ProfileHeading.module.css";
@@ -24,7 +25,7 @@ export function ProfileHeading({ player, mode, headingId, children }: ProfileHea
       </div>
       <p className={styles.subtitle} data-testid="profile-subtitle">
         {playerBestPosition(player)} · {player.age}
-        {mode === "full" ? (
+        {abilitiesShown(mode) ? (
           <>
             {" · CA "}
             <span data-ca style={{ color: bandColour[colourBand(player.ca, "ability")] }}>

@@ -1,13 +1,24 @@
 // The scatter's drawing surface: uPlot draws the axes, their titles and grid and lets the user
 // drag a rectangle; the points are painted straight onto its canvas, a small translucent square
 // each, so that 70,000 of them draw in a few milliseconds and denser places look denser.
-// Showing a selection moves uPlot's rectangle and paints nothing again.
+// The chart is made once: its scales run from 0 to 1 across the plot and its axes read the
+// current measures when they draw, so new points or measures only draw it again. Showing a
+// selection moves uPlot's rectangle and paints nothing again.
 import { useEffect, useRef, useState } from "react";
 import type uPlot from "uplot";
 import "uplot/dist/uPlot.min.css";
 import type { Measure } from "./measures.ts";
-import { nearestPoint, rasterise, type GroupPoints } from "./points.ts";
-import { valuesToRect, type PixelRect, type PlotSize, type Scale, type Span } from "./scales.ts";
+import { nearestPoint, paintPoints, type GroupPoints } from "./points.ts";
+import {
+  axisTicks,
+  fromUnit,
+  toUnit,
+  valuesToRect,
+  type PixelRect,
+  type PlotSize,
+  type Scale,
+  type Span,
+} from "./scales.ts";
 import styles from "./ScatterView.module.css";
 
 export interface PlotAxis {
@@ -46,43 +57,35 @@ function pointLook(count: number): { size: number; alpha: number } {
   return { size: 5, alpha: 0.8 };
 }
 
-// Money at every power of ten, and at 2 and 5 times it where a decade has room for three labels.
-function logSplits(min: number, max: number, pixels: number): number[] {
-  const splits: number[] = [];
-  const roomy = pixels / (Math.log10(max) - Math.log10(min)) >= 240;
-  for (let power = Math.floor(Math.log10(min)); 10 ** power <= max; power++) {
-    for (const factor of roomy ? [1, 2, 5] : [1]) {
-      const split = factor * 10 ** power;
-      if (split >= min && split <= max) splits.push(split);
-    }
-  }
-  return splits;
-}
+// The axes read their measure through `axis` whenever they are drawn. Ticks stand at least
+// this many pixels apart.
+const tickSpace = { x: 56, y: 30 };
 
-const wholeSteps = [1, 2, 5, 10, 20, 25, 50, 100, 200, 250, 500, 1000];
-
-function axisOptions(axis: PlotAxis, key: "x" | "y"): uPlot.Axis {
+function axisOptions(axis: () => PlotAxis, key: "x" | "y"): uPlot.Axis {
   return {
     scale: key,
     stroke: theme.axis,
     font: theme.font,
     labelFont: theme.labelFont,
-    label: axis.measure.label,
+    label: () => axis().measure.label,
     labelSize: 22,
-    size: key === "x" ? 34 : axis.measure.log ? 62 : 46,
+    size: () => (key === "x" ? 34 : axis().measure.log ? 62 : 46),
     gap: 4,
     grid: { stroke: theme.grid, width: 1 },
     ticks: { stroke: theme.grid, size: 4 },
-    ...(axis.measure.log
-      ? {
-          splits: (u, _i, min, max) =>
-            logSplits(min, max, (key === "x" ? u.bbox.width : u.bbox.height) / devicePixelRatio),
-          filter: (_u, splits) => splits,
-        }
-      : axis.measure.step === 1
-        ? { incrs: wholeSteps }
-        : {}),
-    values: (_u, splits) => splits.map((split) => axis.format(split)),
+    splits: (u) => {
+      const { measure, scale } = axis();
+      const pixels = (key === "x" ? u.bbox.width : u.bbox.height) / (devicePixelRatio || 1);
+      return axisTicks(scale, measure.step, pixels, tickSpace[key]).map((tick) =>
+        toUnit(scale, tick),
+      );
+    },
+    filter: (_u, splits) => splits,
+    values: (_u, splits) => {
+      const { scale, format } = axis();
+      // Back from the plot's fraction to the tick's value, without the rounding's residue.
+      return splits.map((split) => format(Number(fromUnit(scale, split).toPrecision(10))));
+    },
   };
 }
 
@@ -96,6 +99,10 @@ function showSelection(plot: uPlot, selected: ScatterPlotProps["selected"], x: S
     : { left: 0, top: 0, width: 0, height: 0 };
   plot.setSelect(rect, false);
 }
+
+// The chart's code is fetched once the page is idle, so that the first opening need not wait.
+const chart = () => import("uplot");
+if (typeof requestIdleCallback === "function") requestIdleCallback(() => void chart());
 
 export function ScatterPlot(props: ScatterPlotProps) {
   const holder = useRef<HTMLDivElement>(null);
@@ -111,7 +118,7 @@ export function ScatterPlot(props: ScatterPlotProps) {
     flip: boolean;
     lines: readonly string[];
   } | null>(null);
-  const { sets, colours, x, y } = props;
+  const { sets, colours, x, y, shown, selected } = props;
 
   useEffect(() => {
     const element = holder.current;
@@ -119,34 +126,33 @@ export function ScatterPlot(props: ScatterPlotProps) {
     let plot: uPlot | null = null;
     let observer: ResizeObserver | null = null;
     let current = true;
-    const count = sets.reduce((sum, set) => sum + set.rows.length, 0);
-    const { size, alpha } = pointLook(count);
 
-    // Each group is rasterised by hand and laid over the grid as one image.
+    // The points are painted by hand into one image, kept from drawing to drawing, and laid
+    // over the grid once uPlot has drawn it. The holder names the axes last drawn.
     const layer = document.createElement("canvas");
-    const paint = (u: uPlot, seriesIdx: number) => {
+    let image: ImageData | null = null;
+    const paint = (u: uPlot) => {
+      const { sets, shown, x, y } = latest.current;
       const { left, top } = u.bbox;
       const width = Math.round(u.bbox.width);
       const height = Math.round(u.bbox.height);
-      if (width <= 0 || height <= 0) return null;
+      if (width <= 0 || height <= 0) return;
+      if (!image || image.width !== width || image.height !== height) {
+        image = new ImageData(width, height);
+        layer.width = width;
+        layer.height = height;
+      }
+      const { size, alpha } = pointLook(sets.reduce((sum, set) => sum + set.rows.length, 0));
       const side = Math.max(1, Math.round(size * (devicePixelRatio || 1)));
-      const pixels = rasterise(
-        sets[seriesIdx - 1]!,
-        width,
-        height,
-        side,
-        colours[seriesIdx - 1]!,
-        alpha,
-      );
-      layer.width = width;
-      layer.height = height;
-      layer.getContext("2d")!.putImageData(new ImageData(pixels, width, height), 0, 0);
+      paintPoints(image, sets, shown, colours, side, alpha);
+      layer.getContext("2d")!.putImageData(image, 0, 0);
       u.ctx.drawImage(layer, left, top);
-      return null;
+      element.dataset.axes = `${x.measure.key},${y.measure.key}`;
     };
 
-    void import("uplot").then(({ default: UPlot }) => {
+    void chart().then(({ default: UPlot }) => {
       if (!current) return;
+      const unit = { time: false, range: (): uPlot.Range.MinMax => [0, 1] };
       const options: uPlot.Options = {
         mode: 2,
         width: Math.max(element.clientWidth, 320),
@@ -160,29 +166,22 @@ export function ScatterPlot(props: ScatterPlotProps) {
           // Points are found by the view itself, over all groups at once.
           dataIdx: () => null,
         },
-        scales: {
-          x: {
-            time: false,
-            distr: x.scale.log ? 3 : 1,
-            log: 10,
-            range: () => [x.scale.min, x.scale.max],
-          },
-          y: { distr: y.scale.log ? 3 : 1, log: 10, range: () => [y.scale.min, y.scale.max] },
-        },
+        scales: { x: unit, y: unit },
+        // One empty series holds the scales; the points are painted above.
         series: [
           {},
-          ...sets.map((_set, g) => ({
+          {
             facets: [
-              { scale: "x", auto: true },
-              { scale: "y", auto: true },
+              { scale: "x", auto: false },
+              { scale: "y", auto: false },
             ],
             points: { show: false },
-            paths: paint,
-            show: latest.current.shown[g] ?? true,
-          })),
+            paths: () => null,
+          },
         ] as uPlot.Series[],
-        axes: [axisOptions(x, "x"), axisOptions(y, "y")],
+        axes: [axisOptions(() => latest.current.x, "x"), axisOptions(() => latest.current.y, "y")],
         hooks: {
+          draw: [paint],
           setSelect: [
             (u) => {
               const { left, top, width, height } = u.select;
@@ -193,10 +192,17 @@ export function ScatterPlot(props: ScatterPlotProps) {
           ],
         },
       };
-      const data = [null, ...sets.map((set) => [set.xs, set.ys])] as unknown as uPlot.AlignedData;
-      plot = new UPlot(options, data, element);
+      const corners = [
+        [0, 1],
+        [0, 1],
+      ];
+      plot = new UPlot(options, [null, corners] as unknown as uPlot.AlignedData, element);
       plotRef.current = plot;
-      showSelection(plot, latest.current.selected, x.scale, y.scale);
+      const shownSelection = () => {
+        const { selected, x, y } = latest.current;
+        showSelection(plot!, selected, x.scale, y.scale);
+      };
+      shownSelection();
       if (typeof ResizeObserver === "undefined") return;
       observer = new ResizeObserver(() => {
         if (!plot) return;
@@ -205,7 +211,7 @@ export function ScatterPlot(props: ScatterPlotProps) {
         // The first report is of the size the plot was made at.
         if (width === plot.width && height === plot.height) return;
         plot.setSize({ width, height });
-        showSelection(plot, latest.current.selected, x.scale, y.scale);
+        shownSelection();
       });
       observer.observe(element);
     });
@@ -215,15 +221,15 @@ export function ScatterPlot(props: ScatterPlotProps) {
       plot?.destroy();
       plotRef.current = null;
     };
-  }, [sets, colours, x, y]);
+  }, [colours]);
 
-  const { shown, selected } = props;
+  // New points or measures: the same chart draws again, its axes worked out anew.
   useEffect(() => {
-    const plot = plotRef.current;
-    if (!plot) return;
-    shown.forEach((show, g) => {
-      if (plot.series[g + 1]?.show !== show) plot.setSeries(g + 1, { show });
-    });
+    plotRef.current?.redraw(false, true);
+  }, [sets, x, y]);
+
+  useEffect(() => {
+    plotRef.current?.redraw(false, false);
   }, [shown]);
 
   useEffect(() => {

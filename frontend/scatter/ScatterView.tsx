@@ -1,7 +1,7 @@
 // The scatter: every visible player as one point by two measures of the user's choice, coloured
 // by position group, next to the filter panel. Hovering a point names the player, clicking it
 // opens his profile, and a rectangle drawn over the points becomes filter ranges on request.
-import { useDeferredValue, useEffect, useMemo, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useState, type ComponentType } from "react";
 import { knowledgeLookup } from "../data/display.ts";
 import { formatMoney } from "../data/money.ts";
 import { playerBestPosition } from "../data/positions.ts";
@@ -85,7 +85,8 @@ function selectionText(count: SelectionCount, x: Measure, y: Measure): string {
   return `${inside} — the filter keeps ${count.kept}, as ${why}`;
 }
 
-export function ScatterView() {
+// `Profile` is the player view, which the shell hands in for the Moneyball mode.
+export function ScatterView({ Profile }: { Profile?: ComponentType }) {
   // The filter panel's counter answers a filter at once; the points follow in the next render.
   const players = useDeferredValue(useAppStore(visiblePlayers));
   const mode = useAppStore((state) => state.mode);
@@ -96,6 +97,9 @@ export function ScatterView() {
   const select = useAppStore((state) => state.select);
   const setView = useAppStore((state) => state.setView);
   const [collapsed, setCollapsed] = useState(false);
+  // In Moneyball mode the board takes the player view's place, so a point clicked there opens
+  // the profile here, over the scatter, which comes back as it was.
+  const [profile, setProfile] = useState(false);
   const [chosen, setChosen] = useState<Partial<Axes>>({});
   const [shown, setShown] = useState<readonly boolean[]>(() => positionGroups.map(() => true));
 
@@ -114,8 +118,7 @@ export function ScatterView() {
     () => measureColumn(axes.y, players, { mode, knowledge, bestFit }),
     [axes.y, players, mode, knowledge, bestFit],
   );
-  const groups = useMemo(() => groupColumn(players), [players]);
-  const uids = useMemo(() => Int32Array.from(players, (player) => player.uid), [players]);
+  const { groups, uids } = useMemo(() => groupColumn(players), [players]);
 
   const plotted = useMemo(() => {
     const xScale = axisScale(xValues, xMeasure);
@@ -147,7 +150,7 @@ export function ScatterView() {
   const counted = useMemo(
     () =>
       selection &&
-      countSelection(xValues, yValues, selection, {
+      countSelection({ x: xValues, y: yValues }, selection, {
         x: xMeasure.target !== null,
         y: yMeasure.target !== null,
       }),
@@ -194,6 +197,12 @@ export function ScatterView() {
     setDrawn(null);
   };
 
+  // The same element from render to render: the panel renders again only when it is toggled.
+  const panel = useMemo(
+    () => <FilterPanel collapsed={collapsed} onToggleCollapsed={() => setCollapsed((c) => !c)} />,
+    [collapsed],
+  );
+
   let body;
   if (players.length === 0) {
     body = (
@@ -204,7 +213,8 @@ export function ScatterView() {
   } else if (fits.column === null && (axes.x === "bestFit" || axes.y === "bestFit")) {
     body = (
       <p className={styles.note} role="status">
-        Rating {plural(players.length)} for their best role… {Math.floor(fits.done * 100)}%
+        Rating {plural(players.length)} for their best role…
+        {fits.done === null ? "" : ` ${Math.floor(fits.done * 100)}%`}
       </p>
     );
   } else if (plotted === null) {
@@ -227,16 +237,32 @@ export function ScatterView() {
         onClear={() => setDrawn(null)}
         onPick={(row) => {
           select(players[row]!.uid);
-          setView("player");
+          if (mode === "moneyball" && Profile) setProfile(true);
+          else setView("player");
         }}
         describe={describe}
       />
     );
   }
 
+  if (profile && mode === "moneyball" && Profile) {
+    return (
+      <div className={styles.profile}>
+        <div className={styles.back}>
+          <button type="button" className={styles.backButton} onClick={() => setProfile(false)}>
+            ← Back to the scatter
+          </button>
+        </div>
+        <div className={styles.profileBody}>
+          <Profile />
+        </div>
+      </div>
+    );
+  }
+
   return (
     <div className={styles.layout}>
-      <FilterPanel collapsed={collapsed} onToggleCollapsed={() => setCollapsed((c) => !c)} />
+      {panel}
       <section className={styles.card} aria-label="Scatter">
         <div className={styles.tools}>
           <AxisSelect

@@ -46,7 +46,14 @@ describe("scatter measures", () => {
 
   it("groups players by their best position", () => {
     const at = (code: string) => makePlayer(1, 10, { positionFamiliarity: { [code]: 20, MC: 12 } });
-    const groups = groupColumn([at("GK"), at("WBL"), at("DMC"), at("AMR"), at("STC"), at("DC")]);
+    const { groups } = groupColumn([
+      at("GK"),
+      at("WBL"),
+      at("DMC"),
+      at("AMR"),
+      at("STC"),
+      at("DC"),
+    ]);
     expect([...groups].map((g) => positionGroups[g])).toEqual([
       "Goalkeepers",
       "Defenders",

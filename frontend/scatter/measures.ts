@@ -157,11 +157,22 @@ const groupOfBand: Readonly<Record<string, number>> = {
   ST: 3,
 };
 
-export function groupColumn(players: readonly Player[]): Uint8Array {
+// A player's group is worked out once: a filter changed builds the columns again.
+const groupOf = new WeakMap<Player, number>();
+
+// The group of every player in list order, and his uid.
+export function groupColumn(players: readonly Player[]): { groups: Uint8Array; uids: Int32Array } {
   const groups = new Uint8Array(players.length);
+  const uids = new Int32Array(players.length);
   for (let i = 0; i < players.length; i++) {
-    const band = playerBestPosition(players[i]!).split(" ")[0]!;
-    groups[i] = groupOfBand[band] ?? 255;
+    const player = players[i]!;
+    let group = groupOf.get(player);
+    if (group === undefined) {
+      group = groupOfBand[playerBestPosition(player).split(" ")[0]!] ?? 255;
+      groupOf.set(player, group);
+    }
+    groups[i] = group;
+    uids[i] = player.uid;
   }
-  return groups;
+  return { groups, uids };
 }

@@ -1,13 +1,10 @@
-// The points of the scatter, one set per position group: where each player is drawn, in values
-// for the chart and as fractions of the plot for drawing and pointing, and which row of the list
-// he is. Built once per list and pair of axes; the selection and the legend only redraw them.
+// The points of the scatter, one set per position group: where each player is drawn, as
+// fractions of the plot for drawing and pointing, and which row of the list he is. Built once per list and pair of axes; the selection and the legend only redraw them.
 import type { Measure } from "./measures.ts";
-import { toUnit, type Scale } from "./scales.ts";
+import { unitOf, type Scale } from "./scales.ts";
 import { spreads } from "./selection.ts";
 
 export interface GroupPoints {
-  xs: Float64Array;
-  ys: Float64Array;
   // From 0 to 1 across the plot, y upwards.
   ux: Float32Array;
   uy: Float32Array;
@@ -37,13 +34,19 @@ export function groupPoints(
   uids: ArrayLike<number>,
   groupCount: number,
 ): GroupPoints[] {
+  const xs = x.values;
+  const ys = y.values;
+  const count = groups.length;
+  // Each player's set, or -1 for one left out (no group, or no value on an axis).
+  const setOf = new Int8Array(count);
   const sizes = new Int32Array(groupCount);
-  const placed = (i: number) =>
-    groups[i]! < groupCount && Number.isFinite(x.values[i]) && Number.isFinite(y.values[i]);
-  for (let i = 0; i < groups.length; i++) if (placed(i)) sizes[groups[i]!]!++;
+  for (let i = 0; i < count; i++) {
+    const g = groups[i]!;
+    const placed = g < groupCount && xs[i]! - xs[i]! === 0 && ys[i]! - ys[i]! === 0;
+    setOf[i] = placed ? g : -1;
+    if (placed) sizes[g]!++;
+  }
   const sets = Array.from(sizes, (size) => ({
-    xs: new Float64Array(size),
-    ys: new Float64Array(size),
     ux: new Float32Array(size),
     uy: new Float32Array(size),
     rows: new Int32Array(size),
@@ -51,17 +54,18 @@ export function groupPoints(
   const filled = new Int32Array(groupCount);
   const spreadX = spreads(x.measure) ? x.measure.step : 0;
   const spreadY = spreads(y.measure) ? y.measure.step : 0;
-  for (let i = 0; i < groups.length; i++) {
-    if (!placed(i)) continue;
-    const set = sets[groups[i]!]!;
-    const k = filled[groups[i]!]!++;
+  const unitX = unitOf(x.scale);
+  const unitY = unitOf(y.scale);
+  for (let i = 0; i < count; i++) {
+    const g = setOf[i]!;
+    if (g < 0) continue;
+    const set = sets[g]!;
+    const k = filled[g]!++;
     const uid = uids[i]!;
-    const a = x.values[i]! + (spreadX && spreadX * offset(uid, 0x51ed27));
-    const b = y.values[i]! + (spreadY && spreadY * offset(uid, 0x2c1b3c6d));
-    set.xs[k] = a;
-    set.ys[k] = b;
-    set.ux[k] = toUnit(x.scale, a);
-    set.uy[k] = toUnit(y.scale, b);
+    const a = spreadX ? xs[i]! + spreadX * offset(uid, 0x51ed27) : xs[i]!;
+    const b = spreadY ? ys[i]! + spreadY * offset(uid, 0x2c1b3c6d) : ys[i]!;
+    set.ux[k] = unitX(a);
+    set.uy[k] = unitY(b);
     set.rows[k] = i;
   }
   return sets;
@@ -92,37 +96,64 @@ export function nearestPoint(
   return best;
 }
 
-// One group's points as pixels: a square of `side` pixels each, in one colour, every square laid
-// over those before it at the given opacity, so a crowd of points reads darker than a lone one.
-// RGBA rows of width × height, ready for an ImageData; a whole save costs one image to draw.
-export function rasterise(
-  set: GroupPoints,
-  width: number,
-  height: number,
+// The shown groups' points as pixels, group after group: a square of `side` pixels each in its
+// group's colour, laid over what is there at the given opacity, so a crowd of points reads
+// denser than a lone one. Only the pixels under a point are worked on; the rest is cleared.
+export function paintPoints(
+  image: { data: Uint8ClampedArray; width: number; height: number },
+  sets: readonly GroupPoints[],
+  shown: readonly boolean[],
+  colours: readonly (readonly [number, number, number])[],
   side: number,
-  rgb: readonly [number, number, number],
   alpha: number,
-): Uint8ClampedArray<ArrayBuffer> {
-  const cover = new Float32Array(width * height);
+): void {
+  const { data, width, height } = image;
+  // One pixel a word, its bytes red, green, blue and opacity in memory order: on a little-endian
+  // machine (all of them, in practice) opacity is the word's top byte.
+  const words = new Uint32Array(data.buffer, data.byteOffset, width * height);
+  const little = new Uint8Array(Uint16Array.of(1).buffer)[0] === 1;
+  words.fill(0);
+  // A point over a clear pixel or one of its own colour only makes it more opaque.
+  const cover = new Uint32Array(256);
+  for (let a = 0; a < 256; a++) cover[a] = Math.round(255 * alpha + a * (1 - alpha)) << 24;
   const half = side / 2;
-  for (let k = 0; k < set.rows.length; k++) {
-    const x0 = Math.max(0, Math.round(set.ux[k]! * width - half));
-    const y0 = Math.max(0, Math.round((1 - set.uy[k]!) * height - half));
-    const x1 = Math.min(width, x0 + side);
-    const y1 = Math.min(height, y0 + side);
-    for (let y = y0; y < y1; y++) {
-      for (let i = y * width + x0, end = y * width + x1; i < end; i++) {
-        cover[i] = cover[i]! + alpha * (1 - cover[i]!);
+  for (let g = 0; g < sets.length; g++) {
+    if (!shown[g]) continue;
+    const set = sets[g]!;
+    const rgb = colours[g]!;
+    const own = rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
+    for (let k = 0; k < set.rows.length; k++) {
+      const x0 = Math.max(0, Math.round(set.ux[k]! * width - half));
+      const y0 = Math.max(0, Math.round((1 - set.uy[k]!) * height - half));
+      const x1 = Math.min(width, x0 + side);
+      const y1 = Math.min(height, y0 + side);
+      for (let y = y0; y < y1; y++) {
+        for (let i = y * width + x0, end = y * width + x1; i < end; i++) {
+          const word = words[i]!;
+          if (little && (word === 0 || (word & 0xffffff) === own)) {
+            words[i] = own | cover[word >>> 24]!;
+          } else {
+            blend(data, i * 4, rgb, alpha);
+          }
+        }
       }
     }
   }
-  const pixels = new Uint8ClampedArray(width * height * 4);
-  for (let i = 0; i < cover.length; i++) {
-    if (cover[i] === 0) continue;
-    pixels[i * 4] = rgb[0];
-    pixels[i * 4 + 1] = rgb[1];
-    pixels[i * 4 + 2] = rgb[2];
-    pixels[i * 4 + 3] = cover[i]! * 255;
-  }
-  return pixels;
+}
+
+// Source over, in straight (not premultiplied) colour as an image holds it.
+function blend(
+  data: Uint8ClampedArray,
+  p: number,
+  rgb: readonly [number, number, number],
+  alpha: number,
+) {
+  const under = (data[p + 3]! / 255) * (1 - alpha);
+  const cover = alpha + under;
+  const mine = alpha / cover;
+  const theirs = under / cover;
+  data[p] = rgb[0] * mine + data[p]! * theirs;
+  data[p + 1] = rgb[1] * mine + data[p + 1]! * theirs;
+  data[p + 2] = rgb[2] * mine + data[p + 2]! * theirs;
+  data[p + 3] = cover * 255;
 }

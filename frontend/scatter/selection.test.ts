@@ -126,7 +126,7 @@ describe("a rectangle drawn on the scatter", () => {
     );
     const xs = measureColumn(x, players, context);
     const ys = measureColumn(y, players, context);
-    const count = countSelection(xs, ys, selection, {
+    const count = countSelection({ x: xs, y: ys }, selection, {
       x: measures.x.target !== null,
       y: measures.y.target !== null,
     });

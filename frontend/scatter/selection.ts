@@ -4,6 +4,14 @@ import type { FilterState, Range } from "../data/filters.ts";
 import type { Measure } from "./measures.ts";
 import { rectToValues, type PixelRect, type PlotSize, type Scale, type Span } from "./scales.ts";
 
+// One thing for each axis of the plot.
+export interface XY<T> {
+  x: T;
+  y: T;
+}
+
+const perAxis = <T>(make: (axis: "x" | "y") => T): XY<T> => ({ x: make("x"), y: make("y") });
+
 // Inclusive bounds in a measure's own steps; min above max selects nothing.
 export interface Bounds {
   min: number;
@@ -45,12 +53,13 @@ export interface SelectionCount {
   kept: number;
 }
 
+// The players of the plotted columns inside a selection, and those its filter ranges keep.
 export function countSelection(
-  xs: Float64Array,
-  ys: Float64Array,
-  selection: { x: Bounds; y: Bounds },
-  ranged: { x: boolean; y: boolean },
+  columns: XY<Float64Array>,
+  selection: XY<Bounds>,
+  ranged: XY<boolean>,
 ): SelectionCount {
+  const { x: xs, y: ys } = columns;
   const { x, y } = selection;
   let inside = 0;
   let kept = 0;
@@ -95,26 +104,22 @@ export function filtersForSelection(
   return next;
 }
 
-export interface Selection {
-  x: Bounds;
-  y: Bounds;
+export interface Selection extends XY<Bounds> {
   // The rectangle as it stays drawn, in values.
-  shown: { x: Span; y: Span };
+  shown: XY<Span>;
 }
 
 // A rectangle let go on the plot as the players it selects.
 export function selectRect(
   rect: PixelRect,
   size: PlotSize,
-  scales: { x: Scale; y: Scale },
-  measures: { x: Measure; y: Measure },
+  scales: XY<Scale>,
+  measures: XY<Measure>,
 ): Selection {
   const values = rectToValues(rect, size, scales.x, scales.y);
-  const x = spanBounds(values.x, measures.x);
-  const y = spanBounds(values.y, measures.y);
+  const bounds = perAxis((axis) => spanBounds(values[axis], measures[axis]));
   return {
-    x,
-    y,
-    shown: { x: shownSpan(values.x, x, measures.x), y: shownSpan(values.y, y, measures.y) },
+    ...bounds,
+    shown: perAxis((axis) => shownSpan(values[axis], bounds[axis], measures[axis])),
   };
 }

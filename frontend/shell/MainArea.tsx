@@ -36,7 +36,7 @@ export function MainArea() {
     case "progress":
       return <ProgressView />;
     case "scatter":
-      return <ScatterView />;
+      return <ScatterView Profile={PlayerView} />;
     case "table":
       return <PlayerTable />;
   }

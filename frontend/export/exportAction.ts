@@ -58,17 +58,22 @@ export function goesToFile(format: ExportFormat, parts: readonly BlobPart[]): bo
   return !files[format].clipboard || lengthOf(parts) > clipboardLimit;
 }
 
-const BLOB_BYTES = 4 * 1024 * 1024;
+// Making a blob copies its text at once: half a megabyte is a few tens of milliseconds of the
+// page's time, so a click waits no longer than that.
+const BLOB_BYTES = 512 * 1024;
 
 /**
- * The parts of a text bound for a file gathered into blobs of a few megabytes, with a pause (see
- * steps.ts) after each: the file is then made of the blobs without copying the text at once.
+ * The parts of a text bound for a file gathered into blobs of half a megabyte, with a pause (see
+ * steps.ts) after each: the file is then made of the blobs without copying the text at once. The
+ * parts are taken over: each is let go once it is in a blob, so the text is not held twice.
  */
-export function* blobParts(parts: readonly BlobPart[]): Generator<void, Blob[]> {
+export function* blobParts(parts: BlobPart[]): Generator<void, Blob[]> {
   const blobs: Blob[] = [];
   let batch: BlobPart[] = [];
   let size = 0;
-  for (const part of parts) {
+  for (let i = 0; i < parts.length; i++) {
+    const part = parts[i]!;
+    parts[i] = "";
     batch.push(part);
     size += sizeOf(part);
     if (size >= BLOB_BYTES) {

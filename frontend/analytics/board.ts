@@ -2,7 +2,8 @@
 // orders the board can show them in. Sorting only reorders finished rows; it never rescores.
 import type { Player } from "../data/player";
 import { playerBestPosition } from "../data/positions";
-import { sortPlayers, type SortDirection, type SortValue } from "../data/sort";
+import { sortPlayers, userCollator, type SortDirection, type SortValue } from "../data/sort";
+import { buildSortIndex } from "../data/sortIndex";
 import type { RoleFitService } from "./roleFit";
 import { roundHalfUpTo } from "./numbers";
 import { drain } from "../data/steps";
@@ -89,12 +90,40 @@ export function boardSortValue(row: BoardRow, key: BoardSortKey): SortValue {
   }
 }
 
+// Orders worked out ahead (see presortBoardRows), by rows, then by key and direction.
+const presorted = new WeakMap<readonly BoardRow[], Map<string, BoardRow[]>>();
+
+/**
+ * Works out the rows' order by `key` in steps (see steps.ts), so that sortBoardRows later answers
+ * at once with the very order it would compute.
+ */
+export function* presortBoardRows(
+  rows: readonly BoardRow[],
+  key: BoardSortKey,
+  direction: SortDirection,
+): Generator<void, void> {
+  const rowOf = new Map<Player, BoardRow>();
+  for (const row of rows) rowOf.set(row.player, row);
+  const players = rows.map((row) => row.player);
+  const index = yield* buildSortIndex(
+    players,
+    (player) => boardSortValue(rowOf.get(player)!, key),
+    userCollator(),
+  );
+  const sorted = index.sorted(players, direction)!.map((player) => rowOf.get(player)!);
+  let orders = presorted.get(rows);
+  if (!orders) presorted.set(rows, (orders = new Map<string, BoardRow[]>()));
+  orders.set(`${key} ${direction}`, sorted);
+}
+
 /** Stable in both directions: rows that compare equal keep the peer group's order. */
 export function sortBoardRows(
   rows: readonly BoardRow[],
   key: BoardSortKey,
   direction: SortDirection,
 ): BoardRow[] {
+  const ready = presorted.get(rows)?.get(`${key} ${direction}`);
+  if (ready) return [...ready];
   const rowOf = new Map<Player, BoardRow>();
   for (const row of rows) rowOf.set(row.player, row);
   return sortPlayers(

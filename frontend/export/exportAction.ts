@@ -86,6 +86,49 @@ export function* blobParts(parts: BlobPart[]): Generator<void, Blob[]> {
   return blobs;
 }
 
+/**
+ * A report's text gathered into blobs while it is still being written, once it is sure to go to
+ * a file (a format that is only saved, or longer than the clipboard takes): the page then never
+ * holds the whole text, hundreds of megabytes at tens of thousands of players that the garbage
+ * collector would otherwise keep moving about.
+ */
+export class FileText {
+  readonly blobs: Blob[] = [];
+  #length = 0;
+  #counted = 0;
+
+  constructor(
+    readonly format: ExportFormat,
+    readonly parts: BlobPart[],
+  ) {}
+
+  get started(): boolean {
+    return this.blobs.length > 0;
+  }
+
+  /** Moves the parts written so far into blobs of half a megabyte, one blob per step. */
+  *gather(): Generator<void, void> {
+    for (; this.#counted < this.parts.length; this.#counted++) {
+      this.#length += sizeOf(this.parts[this.#counted]!);
+    }
+    if (files[this.format].clipboard && this.#length <= clipboardLimit) return;
+    for (;;) {
+      let [size, count] = [0, 0];
+      while (count < this.parts.length && size < BLOB_BYTES) size += sizeOf(this.parts[count++]!);
+      if (size < BLOB_BYTES) return;
+      this.blobs.push(new Blob(this.parts.splice(0, count)));
+      this.#counted -= count;
+      yield;
+    }
+  }
+
+  /** The whole text once the report is written: the blobs and the rest, or the parts themselves. */
+  *finish(): Generator<void, readonly BlobPart[]> {
+    if (!this.started && !goesToFile(this.format, this.parts)) return this.parts;
+    return [...this.blobs, ...(yield* blobParts(this.parts))];
+  }
+}
+
 export async function deliverText(
   parts: string | readonly BlobPart[],
   format: ExportFormat,

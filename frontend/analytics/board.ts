@@ -102,15 +102,27 @@ export function* presortBoardRows(
   key: BoardSortKey,
   direction: SortDirection,
 ): Generator<void, void> {
-  const rowOf = new Map<Player, BoardRow>();
-  for (const row of rows) rowOf.set(row.player, row);
-  const players = rows.map((row) => row.player);
-  const index = yield* buildSortIndex(
-    players,
-    (player) => boardSortValue(rowOf.get(player)!, key),
-    userCollator(),
-  );
-  const sorted = index.sorted(players, direction)!.map((player) => rowOf.get(player)!);
+  const values = rows.map((row) => boardSortValue(row, key));
+  let order: ArrayLike<number>;
+  if (values.every((value) => typeof value === "number")) {
+    // Numbers (the scores): one sort of positions, equal values in the rows' order.
+    const numbers = Float64Array.from(values);
+    const sign = direction === "desc" ? -1 : 1;
+    order = Int32Array.from(rows, (_, i) => i).sort(
+      (a, b) => sign * (numbers[a]! - numbers[b]!) || a - b,
+    );
+  } else {
+    const players = rows.map((row) => row.player);
+    const at = new Map(players.map((player, i) => [player, i]));
+    const index = yield* buildSortIndex(
+      players,
+      (player) => values[at.get(player)!]!,
+      userCollator(),
+    );
+    order = Int32Array.from(index.sorted(players, direction)!, (player) => at.get(player)!);
+  }
+  yield;
+  const sorted = Array.from(order, (i) => rows[i]!);
   let orders = presorted.get(rows);
   if (!orders) presorted.set(rows, (orders = new Map<string, BoardRow[]>()));
   orders.set(`${key} ${direction}`, sorted);

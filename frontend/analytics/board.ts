@@ -2,7 +2,8 @@
 // orders the board can show them in. Sorting only reorders finished rows; it never rescores.
 import type { Player } from "../data/player";
 import { playerBestPosition } from "../data/positions";
-import { sortPlayers, type SortDirection, type SortValue } from "../data/sort";
+import { sortPlayers, userCollator, type SortDirection, type SortValue } from "../data/sort";
+import { buildSortIndex } from "../data/sortIndex";
 import type { RoleFitService } from "./roleFit";
 import { roundHalfUpTo } from "./numbers";
 import { drain } from "../data/steps";
@@ -89,12 +90,52 @@ export function boardSortValue(row: BoardRow, key: BoardSortKey): SortValue {
   }
 }
 
+// Orders worked out ahead (see presortBoardRows), by rows, then by key and direction.
+const presorted = new WeakMap<readonly BoardRow[], Map<string, BoardRow[]>>();
+
+/**
+ * Works out the rows' order by `key` in steps (see steps.ts), so that sortBoardRows later answers
+ * at once with the very order it would compute.
+ */
+export function* presortBoardRows(
+  rows: readonly BoardRow[],
+  key: BoardSortKey,
+  direction: SortDirection,
+): Generator<void, void> {
+  const values = rows.map((row) => boardSortValue(row, key));
+  let order: ArrayLike<number>;
+  if (values.every((value) => typeof value === "number")) {
+    // Numbers (the scores): one sort of positions, equal values in the rows' order.
+    const numbers = Float64Array.from(values);
+    const sign = direction === "desc" ? -1 : 1;
+    order = Int32Array.from(rows, (_, i) => i).sort(
+      (a, b) => sign * (numbers[a]! - numbers[b]!) || a - b,
+    );
+  } else {
+    const players = rows.map((row) => row.player);
+    const at = new Map(players.map((player, i) => [player, i]));
+    const index = yield* buildSortIndex(
+      players,
+      (player) => values[at.get(player)!]!,
+      userCollator(),
+    );
+    order = Int32Array.from(index.sorted(players, direction)!, (player) => at.get(player)!);
+  }
+  yield;
+  const sorted = Array.from(order, (i) => rows[i]!);
+  let orders = presorted.get(rows);
+  if (!orders) presorted.set(rows, (orders = new Map<string, BoardRow[]>()));
+  orders.set(`${key} ${direction}`, sorted);
+}
+
 /** Stable in both directions: rows that compare equal keep the peer group's order. */
 export function sortBoardRows(
   rows: readonly BoardRow[],
   key: BoardSortKey,
   direction: SortDirection,
 ): BoardRow[] {
+  const ready = presorted.get(rows)?.get(`${key} ${direction}`);
+  if (ready) return [...ready];
   const rowOf = new Map<Player, BoardRow>();
   for (const row of rows) rowOf.set(row.player, row);
   return sortPlayers(

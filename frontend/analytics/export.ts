@@ -173,7 +173,11 @@ const PLAYERS_MARK = "\u0001players\u0001";
  * The document `JSON.stringify(doc, null, 2)` would write, a few hundred players at a time: the
  * text around the players' array once, each player's entry indented to its depth in the array.
  */
-function* jsonReport(options: ExportOptions, content: ReportContent): Generator<number, string[]> {
+function* jsonReport(
+  options: ExportOptions,
+  content: ReportContent,
+  parts: string[],
+): Generator<number, string[]> {
   const doc: Record<string, unknown> = {
     meta: {
       app: "Quorvane",
@@ -193,7 +197,7 @@ function* jsonReport(options: ExportOptions, content: ReportContent): Generator<
   const mark = JSON.stringify(PLAYERS_MARK);
   const at = outline.indexOf(mark);
   const { entries } = content;
-  const parts = [outline.slice(0, at)];
+  parts.push(outline.slice(0, at));
   if (entries.length === 0) parts.push("[]");
   for (let i = 0; i < entries.length; i++) {
     const entry = JSON.stringify(entries[i], null, 2).replaceAll("\n", "\n    ");
@@ -290,6 +294,7 @@ function markdownTeam(lines: string[], team: TeamAggregates): void {
 function* markdownReport(
   options: ExportOptions,
   content: ReportContent,
+  parts: string[],
 ): Generator<number, string[]> {
   const { entries, team } = content;
   const head: string[] = [
@@ -310,7 +315,7 @@ function* markdownReport(
     "",
   ];
   // The lines of the document joined by line feeds, a group of them per part.
-  const parts = [head.join("\n")];
+  parts.push(head.join("\n"));
   for (let i = 0; i < entries.length; i++) {
     const lines: string[] = [];
     markdownPlayer(lines, entries[i]!);
@@ -364,14 +369,19 @@ export function* reportContentSteps(options: ExportOptions): Generator<number, R
   return { entries, team };
 }
 
-/** The report's text in parts (joined, the whole text), from its content, in `options.format`. */
+/**
+ * The report's text in parts (joined, the whole text), from its content, in `options.format`.
+ * The parts are written into `parts` as they are made and it is what the steps return: a caller
+ * may take written parts out of it between steps.
+ */
 export function reportTextSteps(
   options: ExportOptions,
   content: ReportContent,
+  parts: string[] = [],
 ): Generator<number, string[]> {
   return options.format === "markdown"
-    ? markdownReport(options, content)
-    : jsonReport(options, content);
+    ? markdownReport(options, content, parts)
+    : jsonReport(options, content, parts);
 }
 
 /** The report of the given players as a JSON or markdown text, all at once. */

@@ -158,14 +158,14 @@ function familiarSetOf(player: Player): number {
   return set;
 }
 
-const slotMasks = new Map<string, Uint8Array>();
+// Per phase, by slot: asked once per candidate and slot, so no key text is built per call.
+const slotMasks: Record<Phase, Map<string, Uint8Array>> = { IP: new Map(), OOP: new Map() };
 function slotMask(slot: string, phase: Phase): Uint8Array {
-  const key = `${phase}:${slot}`;
-  let mask = slotMasks.get(key);
+  let mask = slotMasks[phase].get(slot);
   if (!mask) {
     mask = new Uint8Array(ROLE_COUNT);
     for (const role of rolesForSlot(slot, phase)) mask[ROLE_INDEX.get(role.id)!] = 1;
-    slotMasks.set(key, mask);
+    slotMasks[phase].set(slot, mask);
   }
   return mask;
 }

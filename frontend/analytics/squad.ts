@@ -286,6 +286,15 @@ export function buildBestXi(
   formation: Formation = formation4231DmWide,
   provider: RoleFitService = new RoleFitProvider(),
 ): BestXi {
+  return drain(bestXiSteps(players, formation, provider));
+}
+
+/** The best XI in steps, one slot filled per step (see steps.ts). */
+function* bestXiSteps(
+  players: readonly Player[],
+  formation: Formation,
+  provider: RoleFitService,
+): Generator<void, BestXi> {
   // Each player's fits are sorted once for this call, not once per slot he is a candidate for.
   const fitsOf = new Map<Player, RoleFitsByPhase>();
   const fitsFor = (player: Player) => {
@@ -300,7 +309,8 @@ export function buildBestXi(
   const table = fitTableOf(provider);
   const placed = new Set<Player>();
   const slots: BestXiSlot[] = [];
-  for (const slot of formation.slots) {
+  for (const [at, slot] of formation.slots.entries()) {
+    if (at > 0) yield;
     const choice = table
       ? firstFromTable(players, placed, slot, table)
       : firstByFits(players, placed, slot, fitsFor, provider);
@@ -333,8 +343,18 @@ export function analyseGaps(
   formation: Formation = formation4231DmWide,
   provider: RoleFitService = new RoleFitProvider(),
 ): GapResult {
+  return drain(gapSteps(players, formation, provider));
+}
+
+/** The gaps in steps, one slot per step (see steps.ts). */
+function* gapSteps(
+  players: readonly Player[],
+  formation: Formation,
+  provider: RoleFitService,
+): Generator<void, GapResult> {
   const table = fitTableOf(provider);
-  const perSlot = formation.slots.map((slot): SlotGap => {
+  const perSlot: SlotGap[] = [];
+  for (const slot of formation.slots) {
     const eligible = players.filter((p) => eligibleForSlot(p, slot));
     const coverage = (phase: Phase) => {
       const roles = rolesAtSlot(provider, slot, phase);
@@ -358,15 +378,16 @@ export function analyseGaps(
     if (ip.depth < MINIMUM_DEPTH) flags.push("thin-IP");
     if (oop.best < WEAK_THRESHOLD) flags.push("weak-OOP");
     if (oop.depth < MINIMUM_DEPTH) flags.push("thin-OOP");
-    return {
+    perSlot.push({
       slot,
       ipBestPct: ip.best,
       oopBestPct: oop.best,
       ipDepth: ip.depth,
       oopDepth: oop.depth,
       flags,
-    };
-  });
+    });
+    yield;
+  }
   return {
     perSlot,
     summary: {
@@ -383,10 +404,8 @@ export function* teamAggregateSteps(
   provider: RoleFitService = new RoleFitProvider(),
 ): Generator<void, TeamAggregates> {
   const formation = formation4231DmWide;
-  const xi = buildBestXi(players, formation, provider);
-  yield;
-  const gaps = analyseGaps(players, formation, provider);
-  yield;
+  const xi = yield* bestXiSteps(players, formation, provider);
+  const gaps = yield* gapSteps(players, formation, provider);
   const coverageTopPerRole: TeamAggregates["coverageTopPerRole"] = [];
   for (const role of rolesRated(provider)) {
     const top = topRated(players, role, provider);

@@ -17,7 +17,20 @@ export interface PlayerColumn {
   sortVal: (player: Player) => SortValue;
 }
 
-export function playerColumns(currency: string): PlayerColumn[] {
+// One set per currency: the same column objects every time, so what is worked out per column
+// (the table's sort indexes) outlives a new record of the same source.
+const byCurrency = new Map<string, readonly PlayerColumn[]>();
+
+export function playerColumns(currency: string): readonly PlayerColumn[] {
+  let columns = byCurrency.get(currency);
+  if (!columns) {
+    columns = Object.freeze(columnsIn(currency));
+    byCurrency.set(currency, columns);
+  }
+  return columns;
+}
+
+function columnsIn(currency: string): PlayerColumn[] {
   // Value and wage: money in the read's currency, an unknown sum sorted below every known one.
   const money = (key: "value" | "wage", label: string): PlayerColumn => ({
     key,

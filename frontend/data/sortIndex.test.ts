@@ -15,6 +15,7 @@ const players = Array.from({ length: 9_000 }, (_, i) =>
   }),
 );
 const collator = new Intl.Collator();
+const placeOf = new Map(players.map((player, i) => [player, i]));
 
 describe("sort index", () => {
   const values: [string, (p: Player) => SortValue][] = [
@@ -33,10 +34,18 @@ describe("sort index", () => {
     const index = drain(buildSortIndex(players, value, collator));
     for (const [label, part] of parts) {
       for (const direction of ["asc", "desc"] as const) {
+        const expected = sortPlayers(part, value, direction, collator);
+        // Picked out by the part's places in the list, or by looking each player up.
+        const places = Int32Array.from(part, (player) => placeOf.get(player)!);
         expect([label, direction, index.sorted(part, direction)]).toEqual([
           label,
           direction,
-          sortPlayers(part, value, direction, collator),
+          expected,
+        ]);
+        expect([label, direction, index.sorted(part, direction, places)]).toEqual([
+          label,
+          direction,
+          expected,
         ]);
       }
     }
@@ -45,5 +54,7 @@ describe("sort index", () => {
   it("leaves a player of another list to the caller", () => {
     const index = drain(buildSortIndex(players.slice(0, 10), (p) => p.age, collator));
     expect(index.sorted([players[20]!], "asc")).toBeNull();
+    // Places that do not hold the part's players are not trusted.
+    expect(index.sorted([players[20]!], "asc", Int32Array.of(3))).toBeNull();
   });
 });

@@ -31,11 +31,25 @@ export class SortIndex {
     this.#rowOf = rowOf;
   }
 
-  /** The given players of the list in the column's order; null for one not in the list. */
-  sorted(part: readonly Player[], direction: SortDirection): Player[] | null {
+  /**
+   * The given players of the list in the column's order; null for one not in the list.
+   * `positions`, when known, are the part's places in the list, in the part's order.
+   */
+  sorted(
+    part: readonly Player[],
+    direction: SortDirection,
+    positions?: Int32Array,
+  ): Player[] | null {
     const n = this.players.length;
     let marks: Uint8Array | null = null;
-    if (part !== this.players) {
+    if (part !== this.players && positions?.length === part.length) {
+      marks = new Uint8Array(n);
+      for (let i = 0; i < positions.length; i++) {
+        const row = positions[i]!;
+        if (this.players[row] !== part[i] || marks[row]) return null;
+        marks[row] = 1;
+      }
+    } else if (part !== this.players) {
       marks = new Uint8Array(n);
       for (const player of part) {
         const row = this.#rowOf.get(player);

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { clipboardLimit, deliverText, type ExportTarget } from "./exportAction.ts";
+import { drain } from "../data/steps.ts";
+import { clipboardLimit, deliverText, FileText, type ExportTarget } from "./exportAction.ts";
 
 describe("export delivery", () => {
   function target(clipboard: ExportTarget["clipboard"]) {
@@ -54,5 +55,31 @@ describe("table and large exports", () => {
     expect(writeText).toHaveBeenCalledTimes(outcome === "copied" ? 1 : 0);
     if (outcome === "copied") expect(writeText).toHaveBeenCalledWith(text);
     else expect(download).toHaveBeenCalledWith([text], "quorvane-export.json", "application/json");
+  });
+});
+
+describe("a report's text gathered while it is written", () => {
+  // Parts of 100,000 characters, each starting with its number, so that order and loss show.
+  const part = (i: number) => `${i}:`.padEnd(100_000, String.fromCharCode(97 + (i % 26)));
+  const cases: [string, "json" | "csv", number, "parts" | "blobs"][] = [
+    ["a short report", "json", 3, "parts"],
+    ["a report longer than the clipboard takes", "json", 200, "blobs"],
+    ["a short table, always a file", "csv", 3, "blobs"],
+  ];
+  it.each(cases)("%s keeps every part, in order", async (_, format, count, form) => {
+    const written: string[] = [];
+    const file = new FileText(format, written);
+    for (let i = 0; i < count; i++) {
+      written.push(part(i));
+      drain(file.gather());
+      // What is gathered is let go: the page holds at most about one blob's worth besides.
+      expect(written.reduce((n, p) => n + p.length, 0)).toBeLessThan(clipboardLimit + 700_000);
+    }
+    const whole = drain(file.finish());
+    const expected = Array.from({ length: count }, (_, i) => part(i)).join("");
+    expect([form, await new Blob([...whole]).text()]).toEqual([
+      whole.every((p) => typeof p === "string") ? "parts" : "blobs",
+      expected,
+    ]);
   });
 });

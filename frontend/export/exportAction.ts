@@ -58,17 +58,22 @@ export function goesToFile(format: ExportFormat, parts: readonly BlobPart[]): bo
   return !files[format].clipboard || lengthOf(parts) > clipboardLimit;
 }
 
-const BLOB_BYTES = 4 * 1024 * 1024;
+// Making a blob copies its text at once: half a megabyte is a few tens of milliseconds of the
+// page's time, so a click waits no longer than that.
+const BLOB_BYTES = 512 * 1024;
 
 /**
- * The parts of a text bound for a file gathered into blobs of a few megabytes, with a pause (see
- * steps.ts) after each: the file is then made of the blobs without copying the text at once.
+ * The parts of a text bound for a file gathered into blobs of half a megabyte, with a pause (see
+ * steps.ts) after each: the file is then made of the blobs without copying the text at once. The
+ * parts are taken over: each is let go once it is in a blob, so the text is not held twice.
  */
-export function* blobParts(parts: readonly BlobPart[]): Generator<void, Blob[]> {
+export function* blobParts(parts: BlobPart[]): Generator<void, Blob[]> {
   const blobs: Blob[] = [];
   let batch: BlobPart[] = [];
   let size = 0;
-  for (const part of parts) {
+  for (let i = 0; i < parts.length; i++) {
+    const part = parts[i]!;
+    parts[i] = "";
     batch.push(part);
     size += sizeOf(part);
     if (size >= BLOB_BYTES) {
@@ -79,6 +84,49 @@ export function* blobParts(parts: readonly BlobPart[]): Generator<void, Blob[]> 
   }
   blobs.push(new Blob(batch));
   return blobs;
+}
+
+/**
+ * A report's text gathered into blobs while it is still being written, once it is sure to go to
+ * a file (a format that is only saved, or longer than the clipboard takes): the page then never
+ * holds the whole text, hundreds of megabytes at tens of thousands of players that the garbage
+ * collector would otherwise keep moving about.
+ */
+export class FileText {
+  readonly blobs: Blob[] = [];
+  #length = 0;
+  #counted = 0;
+
+  constructor(
+    readonly format: ExportFormat,
+    readonly parts: BlobPart[],
+  ) {}
+
+  get started(): boolean {
+    return this.blobs.length > 0;
+  }
+
+  /** Moves the parts written so far into blobs of half a megabyte, one blob per step. */
+  *gather(): Generator<void, void> {
+    for (; this.#counted < this.parts.length; this.#counted++) {
+      this.#length += sizeOf(this.parts[this.#counted]!);
+    }
+    if (files[this.format].clipboard && this.#length <= clipboardLimit) return;
+    for (;;) {
+      let [size, count] = [0, 0];
+      while (count < this.parts.length && size < BLOB_BYTES) size += sizeOf(this.parts[count++]!);
+      if (size < BLOB_BYTES) return;
+      this.blobs.push(new Blob(this.parts.splice(0, count)));
+      this.#counted -= count;
+      yield;
+    }
+  }
+
+  /** The whole text once the report is written: the blobs and the rest, or the parts themselves. */
+  *finish(): Generator<void, readonly BlobPart[]> {
+    if (!this.started && !goesToFile(this.format, this.parts)) return this.parts;
+    return [...this.blobs, ...(yield* blobParts(this.parts))];
+  }
 }
 
 export async function deliverText(

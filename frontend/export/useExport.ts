@@ -6,9 +6,8 @@ import { runInBackground, type BackgroundJob } from "../state/background.ts";
 import { reportSteps } from "../state/report.ts";
 import { appStore } from "../state/store.ts";
 import {
-  blobParts,
   buildingCaption,
-  goesToFile,
+  FileText,
   captionMs,
   deliverText,
   outcomeCaption,
@@ -37,17 +36,22 @@ export function useExport() {
     // One export at a time per set of buttons: a second click waits for the first.
     if (job.current && !job.current.done) return;
     clearTimeout(timer.current);
-    const steps = reportSteps(appStore.getState(), format);
+    // A report writes its parts into `written` as it goes, and they move into the file's blobs
+    // between steps; the table's formats come whole at the end.
+    const written: string[] = [];
+    const steps = reportSteps(appStore.getState(), format, written);
+    const file = new FileText(format, written);
     let shown = -1;
     const showing = (function* (): Generator<void, readonly BlobPart[]> {
       for (let next = steps.next(); ; next = steps.next()) {
         if (next.done) {
-          const parts = next.value;
-          return goesToFile(format, parts) ? yield* blobParts(parts) : parts;
+          if (next.value !== written) for (const part of next.value) written.push(part);
+          return yield* file.finish();
         }
         const share = Math.floor(next.value * 100) / 100;
         if (share !== shown) setState({ format, share: (shown = share) });
         yield;
+        yield* file.gather();
       }
     })();
     job.current = runInBackground(showing, {

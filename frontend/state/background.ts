@@ -19,7 +19,23 @@ export interface BackgroundOptions<T> {
   queue?: (slice: () => void) => void;
 }
 
-const queueTask = (slice: () => void) => void setTimeout(slice, 0);
+// A message to the page itself: unlike a chain of zero-delay timers, which the browser holds back
+// by 4 ms each once they nest, it runs as soon as the page has nothing more urgent to do.
+let channel: { port: MessagePort; slices: (() => void)[] } | null = null;
+function queueTask(slice: () => void): void {
+  if (typeof MessageChannel !== "function") return void setTimeout(slice, 0);
+  if (!channel) {
+    const { port1, port2 } = new MessageChannel();
+    const slices: (() => void)[] = [];
+    port1.onmessage = () => slices.shift()?.();
+    // In Node (tests) an open port would keep the process alive.
+    (port1 as { unref?: () => void }).unref?.();
+    (port2 as { unref?: () => void }).unref?.();
+    channel = { port: port2, slices };
+  }
+  channel.slices.push(slice);
+  channel.port.postMessage(null);
+}
 
 // The page's jobs take turns in the order they were started (an urgent one first): one runs its
 // slices to its end before the next begins, so the first started is ready first.

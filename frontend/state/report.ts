@@ -54,9 +54,14 @@ const contentKey = (options: ExportOptions) => [
 
 /**
  * The report's text in parts (the file's pieces; joined, the whole text), built in steps that
- * yield the share done, from 0 to 1.
+ * yield the share done, from 0 to 1. A JSON or Markdown report writes its parts into `written`
+ * as it goes (see reportTextSteps).
  */
-export function* reportSteps(state: AppStore, format: ExportFormat): Generator<number, string[]> {
+export function* reportSteps(
+  state: AppStore,
+  format: ExportFormat,
+  written: string[] = [],
+): Generator<number, string[]> {
   if (format === "csv" || format === "tsv") {
     const lines = tableParts(state, format);
     for (let next = lines.next(); ; next = lines.next()) {
@@ -80,7 +85,7 @@ export function* reportSteps(state: AppStore, format: ExportFormat): Generator<n
     }
     lastContent = { key, content };
   }
-  const writing = reportTextSteps(options, content);
+  const writing = reportTextSteps(options, content, written);
   for (let next = writing.next(); ; next = writing.next()) {
     if (next.done) return next.value;
     yield 0.5 + next.value / 2;

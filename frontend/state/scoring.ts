@@ -2,7 +2,7 @@
 // in the background after it arrives: every player's fit for every role (a table the Best XI,
 // the coverage gaps and the value scores look up), then the scout board's rows for the whole
 // list. A view that asks before they are ready has the rest finished on the spot.
-import { boardRowSteps, boardRows, type BoardRow } from "../analytics/board.ts";
+import { boardRowSteps, boardRows, presortBoardRows, type BoardRow } from "../analytics/board.ts";
 import { FitTable, attachFitTable } from "../analytics/fitTable.ts";
 import { RoleFitProvider } from "../analytics/roleFit.ts";
 import type { UserRoleDefinition } from "../analytics/userRoles.ts";
@@ -33,7 +33,10 @@ export class ListScoring {
     this.#job = runInBackground(
       (function* () {
         if (table) yield* table.fill();
-        return yield* boardRowSteps(players, "", provider);
+        const rows = yield* boardRowSteps(players, "", provider);
+        // The board opens on the best scores first.
+        yield* presortBoardRows(rows, "score", "desc");
+        return rows;
       })(),
       background,
     );

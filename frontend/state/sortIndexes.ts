@@ -13,7 +13,7 @@ export class SortIndexes {
 
   // A column is known by its key and its sort value: a mode or currency that changes how a
   // column sorts gives it a new function and so a new index.
-  #entry(players: readonly Player[], column: ColumnDef) {
+  #entry(players: readonly Player[], column: ColumnDef, urgent = false) {
     if (players !== this.#players) {
       for (const { job } of this.#jobs.values()) job.cancel();
       this.#jobs = new Map();
@@ -24,15 +24,18 @@ export class SortIndexes {
     if (entry?.column.sortVal !== column.sortVal) {
       entry?.job.cancel();
       const steps = buildSortIndex(players, column.sortVal, userCollator(), this.#positions);
-      entry = { column, job: runInBackground(steps) };
+      entry = { column, job: runInBackground(steps, { urgent }) };
       this.#jobs.set(column.key, entry);
     }
     return entry;
   }
 
-  /** Starts the indexes of the given columns in the background. */
+  /**
+   * Starts the indexes of the given columns in the background, ahead of the work already waiting
+   * (the list's scoring): the table is what a new list shows first.
+   */
   prepare(players: readonly Player[], columns: readonly ColumnDef[]): void {
-    for (const column of columns) if (column.sortable) this.#entry(players, column);
+    for (const column of columns) if (column.sortable) this.#entry(players, column, true);
   }
 
   /** The column's index of the list, finished now if it is not ready. */

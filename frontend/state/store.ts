@@ -464,13 +464,20 @@ function computeVisible(state: VisibleInputs): Player[] {
   if (matches === null && needle === "") return players;
   const names = needle === "" ? null : lowerCaseNames(players);
   const shown: Player[] = [];
+  const at = new Int32Array(players.length);
   for (let i = 0; i < players.length; i++) {
     if ((names === null || names[i]!.includes(needle)) && (matches === null || matches(i))) {
+      at[shown.length] = i;
       shown.push(players[i]!);
     }
   }
+  shownPositions.set(shown, at.subarray(0, shown.length));
   return shown;
 }
+
+// Where each player of a filtered list stands in the whole list: the sort index picks the shown
+// players out by place instead of looking each one up.
+const shownPositions = new WeakMap<readonly Player[], Int32Array>();
 
 // A function of a few inputs that answers again from the very same inputs without recomputing.
 function lastAnswer<I extends object, R>(compute: (inputs: I) => R): (inputs: I) => R {
@@ -533,7 +540,7 @@ function computeSorted(inputs: {
   // The column's order of the whole list picks the shown players out in one pass.
   const index = inputs.indexes.get(inputs.all, column);
   return (
-    index.sorted(inputs.players, inputs.sort.direction) ??
+    index.sorted(inputs.players, inputs.sort.direction, shownPositions.get(inputs.players)) ??
     sortPlayers(inputs.players, column.sortVal, inputs.sort.direction)
   );
 }

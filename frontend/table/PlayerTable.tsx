@@ -49,14 +49,32 @@ const blankWidths: Partial<Record<ColumnKey, number>> = {
 
 const blankCell = (text: string) => text === "—" || text === "";
 
-// The columns of `columns` whose every cell among `players` is empty or "—".
-function blankColumns(columns: readonly ColumnDef[], players: readonly Player[]): Set<string> {
+// The players of the whole list whose cell in the column is not blank, found once per list and
+// column: a keystroke or a sort then only asks whether any of them is shown.
+const filledCells = new WeakMap<ColumnDef, { all: readonly Player[]; filled: Set<Player> }>();
+function filledIn(column: ColumnDef, all: readonly Player[]): Set<Player> {
+  let entry = filledCells.get(column);
+  if (entry?.all !== all) {
+    const filled = new Set<Player>();
+    for (const player of all) if (!blankCell(column.cell(player))) filled.add(player);
+    entry = { all, filled };
+    filledCells.set(column, entry);
+  }
+  return entry.filled;
+}
+
+// The columns of `columns` whose every cell among `players` (some of `all`) is empty or "—".
+function blankColumns(
+  columns: readonly ColumnDef[],
+  players: readonly Player[],
+  all: readonly Player[],
+): Set<string> {
   const blank = new Set<string>();
   if (players.length === 0) return blank;
   for (const column of columns) {
-    if (column.key in blankWidths && players.every((player) => blankCell(column.cell(player)))) {
-      blank.add(column.key);
-    }
+    if (!(column.key in blankWidths)) continue;
+    const filled = filledIn(column, all);
+    if (filled.size === 0 || !players.some((player) => filled.has(player))) blank.add(column.key);
   }
   return blank;
 }
@@ -129,7 +147,9 @@ export function PlayerTable() {
   const [bestXiOpen, setBestXiOpen] = useState(false);
   const columns = useAppStore(shownColumns);
   const sorted = useAppStore(sortedPlayers);
-  const blank = useMemo(() => blankColumns(columns, sorted), [columns, sorted]);
+  const all = useAppStore((state) => state.source.players);
+  // Which columns are blank does not depend on the order: a sort click keeps the answer.
+  const blank = useMemo(() => blankColumns(columns, visible, all), [columns, visible, all]);
   // Each showing of the table starts from its own default order.
   useEffect(() => resetTableSort, [resetTableSort]);
 

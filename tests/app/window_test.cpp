@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/x_window.hpp"
 #include "support/xvfb.hpp"
 
 extern char** environ;
@@ -192,42 +193,8 @@ class WindowTest : public ::testing::Test {
     xvfb_.reset();
   }
 
-  // The window's title as the toolkit sets it for window managers (UTF-8, _NET_WM_NAME).
-  std::string title_of(Window window) {
-    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display_, window, name, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
-            Success &&
-        data) {
-      title.assign(reinterpret_cast<const char*>(data), items);
-    }
-    if (data) XFree(data);
-    return title;
-  }
-
-  // "Quorvane", or "Quorvane — {n} players" once a read is shown.
-  Window find_main_window() {
-    Window root_return, parent;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      const std::string title = title_of(children[i]);
-      XWindowAttributes attributes;
-      if ((title == "Quorvane" || title.rfind("Quorvane \u2014 ", 0) == 0) &&
-          XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable) {
-        found = children[i];
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
+  std::string title_of(Window window) { return quorvane::testing::window_title(display_, window); }
+  Window find_main_window() { return quorvane::testing::quorvane_main_window(display_); }
 
   XWindowAttributes geometry() {
     XWindowAttributes attributes{};

@@ -281,20 +281,24 @@ function meanPct(roles: readonly RoleFit[]): number {
   return roundHalfUpTo(roles.reduce((sum, r) => sum + r.pct, 0) / roles.length, 1);
 }
 
-export function buildBestXi(
-  players: readonly Player[],
-  formation: Formation = formation4231DmWide,
-  provider: RoleFitService = new RoleFitProvider(),
-): BestXi {
-  return drain(bestXiSteps(players, formation, provider));
-}
-
-/** The best XI in steps, one slot filled per step (see steps.ts). */
-function* bestXiSteps(
+type SquadSteps<T> = (
   players: readonly Player[],
   formation: Formation,
   provider: RoleFitService,
-): Generator<void, BestXi> {
+) => Generator<void, T>;
+
+// A squad analysis run to its end at once, in the default formation with the built-in roles unless
+// told otherwise.
+function atOnce<T>(steps: SquadSteps<T>) {
+  return (
+    players: readonly Player[],
+    formation: Formation = formation4231DmWide,
+    provider: RoleFitService = new RoleFitProvider(),
+  ): T => drain(steps(players, formation, provider));
+}
+
+/** The best XI in steps, one slot filled per step (see steps.ts). */
+const bestXiSteps: SquadSteps<BestXi> = function* (players, formation, provider) {
   // Each player's fits are sorted once for this call, not once per slot he is a candidate for.
   const fitsOf = new Map<Player, RoleFitsByPhase>();
   const fitsFor = (player: Player) => {
@@ -336,22 +340,10 @@ function* bestXiSteps(
     ipScore: meanPct(slots.map((s) => s.ipRole)),
     oopScore: meanPct(slots.map((s) => s.oopRole)),
   };
-}
-
-export function analyseGaps(
-  players: readonly Player[],
-  formation: Formation = formation4231DmWide,
-  provider: RoleFitService = new RoleFitProvider(),
-): GapResult {
-  return drain(gapSteps(players, formation, provider));
-}
+};
 
 /** The gaps in steps, one slot per step (see steps.ts). */
-function* gapSteps(
-  players: readonly Player[],
-  formation: Formation,
-  provider: RoleFitService,
-): Generator<void, GapResult> {
+const gapSteps: SquadSteps<GapResult> = function* (players, formation, provider) {
   const table = fitTableOf(provider);
   const perSlot: SlotGap[] = [];
   for (const slot of formation.slots) {
@@ -395,7 +387,10 @@ function* gapSteps(
       weakOop: perSlot.filter((g) => g.flags.some((f) => f.endsWith("-OOP"))).map((g) => g.slot),
     },
   };
-}
+};
+
+export const buildBestXi = atOnce(bestXiSteps);
+export const analyseGaps = atOnce(gapSteps);
 
 /** The team's aggregates in steps: the XI, the gaps, then each role's top player (see steps). */
 export function* teamAggregateSteps(

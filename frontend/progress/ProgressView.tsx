@@ -1,6 +1,6 @@
 // Who developed between two kept reads of one save: the reads to compare, then the risers and
 // fallers, sortable by any change. A row opens the player's profile.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import {
   defaultPair,
   historyFailedText,
@@ -134,8 +134,6 @@ function ReadPicker({
 }
 
 export function ProgressView() {
-  const select = useAppStore((s) => s.select);
-  const setView = useAppStore((s) => s.setView);
   // A read just finished is kept after its answer: the list is asked for again with each new read.
   const players = useAppStore((s) => s.source.players);
   const [reads, setReads] = useState<Load<HistoryRead[]>>({ state: "loading" });
@@ -201,13 +199,7 @@ export function ProgressView() {
   const byUid = useMemo(() => new Map((changed ?? []).map((p) => [p.uid, p])), [changed]);
   const rows = useMemo(() => (changed ? progressRows(changed) : []), [changed]);
   const grid = useGridSort(rows, byCa, orderProgress);
-  const open = useCallback(
-    (uid: number) => {
-      select(uid);
-      setView("player");
-    },
-    [select, setView],
-  );
+  const open = useAppStore((s) => s.openProfile);
 
   const list = reads.state === "ready" ? reads.value : [];
   const counts = diff?.state === "ready" ? diff.value.counts : null;

@@ -95,7 +95,7 @@ export function ScatterView({ Profile }: { Profile?: ComponentType }) {
   const filters = useAppStore((state) => state.filters);
   const setFilters = useAppStore((state) => state.setFilters);
   const select = useAppStore((state) => state.select);
-  const setView = useAppStore((state) => state.setView);
+  const open = useAppStore((state) => state.openProfile);
   const [collapsed, setCollapsed] = useState(false);
   // In Moneyball mode the board takes the player view's place, so a point clicked there opens
   // the profile here, over the scatter, which comes back as it was.
@@ -236,9 +236,11 @@ export function ScatterView({ Profile }: { Profile?: ComponentType }) {
         onSelect={onSelect}
         onClear={() => setDrawn(null)}
         onPick={(row) => {
-          select(players[row]!.uid);
-          if (mode === "moneyball" && Profile) setProfile(true);
-          else setView("player");
+          const uid = players[row]!.uid;
+          if (mode === "moneyball" && Profile) {
+            select(uid);
+            setProfile(true);
+          } else open(uid);
         }}
         describe={describe}
       />

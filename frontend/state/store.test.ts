@@ -296,8 +296,11 @@ describe("connect", () => {
       slowSave,
     );
     const reading = state().connect();
-    await vi.waitFor(() => expect(state().source.reader).toBeInstanceOf(LiveReader));
-    expect(slowSave).toHaveBeenCalledTimes(1);
+    // The snapshot is handed over after the first rows, in the background: wait for both.
+    await vi.waitFor(() => {
+      expect(state().source.reader).toBeInstanceOf(LiveReader);
+      expect(slowSave).toHaveBeenCalledTimes(1);
+    });
     expect(bridge.listenerCount()).toBe(0);
     finishSave();
     await reading;

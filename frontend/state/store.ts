@@ -114,6 +114,8 @@ export interface AppStore {
   setView: (view: View) => void;
   setMode: (mode: Mode) => void;
   select: (uid: number | null) => void;
+  // Shows a player's profile: the one way every screen opens a player.
+  openProfile: (uid: number) => void;
   setSearch: (text: string) => void;
   setFilters: (filters: FilterState) => void;
   // Runs one live read; never fails to its caller.
@@ -368,6 +370,7 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
       setView: (view) => set({ view }),
       setMode: (mode) => set({ mode }),
       select: (uid) => set({ selectedUid: uid }),
+      openProfile: (uid) => set({ selectedUid: uid, view: "player" }),
       setSearch: (search) => set({ search }),
       setFilters: (filters) => set({ filters }),
       connect,

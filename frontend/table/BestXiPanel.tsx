@@ -33,8 +33,7 @@ export function BestXiPanel({
 }) {
   // The store's role fits: kept across openings of the panel while the players stay the same.
   const fits = useAppStore(roleFits);
-  const select = useAppStore((s) => s.select);
-  const setView = useAppStore((s) => s.setView);
+  const open = useAppStore((s) => s.openProfile);
   const [chosen, setChosen] = useState(formationChoices[0]!.label);
   const choiceId = useId();
   const formation =
@@ -44,8 +43,7 @@ export function BestXiPanel({
     [players, fits, formation],
   );
   const openProfile = (uid: number) => {
-    select(uid);
-    setView("player");
+    open(uid);
     onClose();
   };
   return (

@@ -137,9 +137,7 @@ function Summary({ onBestXi }: { onBestXi: () => void }) {
 
 export function PlayerTable() {
   const visible = useAppStore(visiblePlayers);
-  const select = useAppStore((state) => state.select);
-  const setView = useAppStore((state) => state.setView);
-
+  const open = useAppStore((state) => state.openProfile);
   const sort = useAppStore((state) => state.tableSort);
   const sortTable = useAppStore((state) => state.sortTable);
   const resetTableSort = useAppStore((state) => state.resetTableSort);
@@ -165,11 +163,6 @@ export function PlayerTable() {
     [columns, blank],
   );
   const layout = useMemo(() => gridLayout(columns, blank), [columns, blank]);
-
-  const open = (uid: number) => {
-    select(uid);
-    setView("player");
-  };
 
   return (
     <div className={styles.layout}>

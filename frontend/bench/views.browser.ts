@@ -225,6 +225,13 @@ try {
     .getByRole("navigation", { name: "Views" })
     .getByRole("button", { name: "Team" })
     .click();
+  // The scatter before the exports: a report of hundreds of megabytes keeps the garbage collector
+  // busy for a while after its caption, which is not what opening a view costs.
+  const scatter = await scatterFigures(page);
+  await page
+    .getByRole("navigation", { name: "Views" })
+    .getByRole("button", { name: "Team" })
+    .click();
   const listed = await page.getByText(/^\d+ of \d+$/).textContent();
   const csv = await timedExport(page, "CSV");
   const markdown = await timedExport(page, "MD");
@@ -282,7 +289,7 @@ try {
     );
     answering(`  page answering during the ${label}`, run);
   }
-  for (const [label, ms, goal] of await scatterFigures(page)) line(label, ms, goal);
+  for (const [label, ms, goal] of scatter) line(label, ms, goal);
 } finally {
   await browser.close();
   await served.stop();

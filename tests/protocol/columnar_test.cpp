@@ -23,8 +23,14 @@ std::vector<PlayerRecord> two_players() {
                      .name = "Zo\xC3\xAB", .value = 1'000'000, .height = 180, .rep_world = 1, .rep_home = 2,
                      .rep_current = 3, .birth_year = 2000, .birth_month = 5, .age = 26, .foot_left = 20,
                      .foot_right = 7, .hidden = ByteMap{{"loyalty", 7}}};
-  PlayerRecord second{.index = 2, .uid = 5, .attrs = ByteMap{{"B", 1}, {"Pace", 2}}, .ca = 1, .pa = 2,
-                      .hidden = ByteMap{{"loyalty", 20}}};
+  // No name, no value, no height, no positions: every other field as a fresh record has it.
+  PlayerRecord second;
+  second.index = 2;
+  second.uid = 5;
+  second.attrs = ByteMap{{"B", 1}, {"Pace", 2}};
+  second.ca = 1;
+  second.pa = 2;
+  second.hidden = ByteMap{{"loyalty", 20}};
   return {first, second};
 }
 

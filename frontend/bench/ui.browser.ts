@@ -77,7 +77,9 @@ try {
   let firstBatchAt = 0;
   page.on("websocket", (socket) =>
     socket.on("framereceived", ({ payload }) => {
-      if (!firstBatchAt && String(payload).includes('"read-batch"')) firstBatchAt = Date.now();
+      // A batch is a text event, or the one binary message the server sends (the compact form).
+      const batch = typeof payload !== "string" || payload.includes('"read-batch"');
+      if (!firstBatchAt && batch) firstBatchAt = Date.now();
     }),
   );
   await page.addInitScript(() => {

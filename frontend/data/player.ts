@@ -207,24 +207,98 @@ export const hiddenRecordKeys: Readonly<Partial<Record<HiddenAttributeName, stri
   Controversy: "controversy",
 };
 
+// A player's maps from `values`, in the order of visibleAttributeNames (hiddenAttributeNames)
+// from `at` on. Written out key by key, in the lists' own order, so the engine makes every map
+// with one shape in one step: many times faster than adding the keys one by one.
+export function attributeValuesAt(values: ArrayLike<number>, at: number): AttributeValues {
+  return {
+    Corners: values[at]!,
+    Crossing: values[at + 1]!,
+    Dribbling: values[at + 2]!,
+    Finishing: values[at + 3]!,
+    FirstTouch: values[at + 4]!,
+    FreeKicks: values[at + 5]!,
+    Heading: values[at + 6]!,
+    LongShots: values[at + 7]!,
+    LongThrows: values[at + 8]!,
+    Marking: values[at + 9]!,
+    Passing: values[at + 10]!,
+    PenaltyTaking: values[at + 11]!,
+    Tackling: values[at + 12]!,
+    Technique: values[at + 13]!,
+    AerialReach: values[at + 14]!,
+    CommandOfArea: values[at + 15]!,
+    Communication: values[at + 16]!,
+    Handling: values[at + 17]!,
+    Kicking: values[at + 18]!,
+    OneOnOnes: values[at + 19]!,
+    Reflexes: values[at + 20]!,
+    RushingOut: values[at + 21]!,
+    Throwing: values[at + 22]!,
+    TendencyToPunch: values[at + 23]!,
+    Eccentricity: values[at + 24]!,
+    Aggression: values[at + 25]!,
+    Anticipation: values[at + 26]!,
+    Bravery: values[at + 27]!,
+    Composure: values[at + 28]!,
+    Concentration: values[at + 29]!,
+    Decisions: values[at + 30]!,
+    Determination: values[at + 31]!,
+    Flair: values[at + 32]!,
+    Leadership: values[at + 33]!,
+    OffTheBall: values[at + 34]!,
+    Positioning: values[at + 35]!,
+    Teamwork: values[at + 36]!,
+    Vision: values[at + 37]!,
+    WorkRate: values[at + 38]!,
+    Acceleration: values[at + 39]!,
+    Agility: values[at + 40]!,
+    Balance: values[at + 41]!,
+    JumpingReach: values[at + 42]!,
+    NaturalFitness: values[at + 43]!,
+    Pace: values[at + 44]!,
+    Stamina: values[at + 45]!,
+    Strength: values[at + 46]!,
+  };
+}
+
+export function hiddenValuesAt(values: ArrayLike<number>, at: number): HiddenValues {
+  return {
+    Professionalism: values[at]!,
+    Ambition: values[at + 1]!,
+    Loyalty: values[at + 2]!,
+    Pressure: values[at + 3]!,
+    Temperament: values[at + 4]!,
+    Sportsmanship: values[at + 5]!,
+    Adaptability: values[at + 6]!,
+    Controversy: values[at + 7]!,
+    Consistency: values[at + 8]!,
+    ImportantMatches: values[at + 9]!,
+    Dirtiness: values[at + 10]!,
+    InjuryProneness: values[at + 11]!,
+    Versatility: values[at + 12]!,
+  };
+}
+
 const noValues: Readonly<Record<string, unknown>> = {};
 
 export function normalizePlayerRecord(record: PlayerRecord): Player {
   // None of the names is a property every object inherits, so plain lookups are safe here.
   const attrs: Readonly<Record<string, unknown>> = record.attrs ?? noValues;
-  const attributes = {} as Record<VisibleAttributeName, number>;
-  for (const name of visibleAttributeNames) {
-    const value = attrs[name];
-    attributes[name] = typeof value === "number" ? value : 0;
+  const values = scratchValues;
+  for (let i = 0; i < visibleAttributeNames.length; i++) {
+    const value = attrs[visibleAttributeNames[i]!];
+    values[i] = typeof value === "number" ? value : 0;
   }
+  const attributes = attributeValuesAt(values, 0);
 
   const hiddenValues: Readonly<Record<string, unknown>> = record.hidden ?? noValues;
-  const hidden = {} as Record<HiddenAttributeName, number>;
-  for (const name of hiddenAttributeNames) {
-    const key = hiddenRecordKeys[name];
+  for (let i = 0; i < hiddenAttributeNames.length; i++) {
+    const key = hiddenRecordKeys[hiddenAttributeNames[i]!];
     const value = key === undefined ? undefined : hiddenValues[key];
-    hidden[name] = typeof value === "number" ? value : 0;
+    values[i] = typeof value === "number" ? value : 0;
   }
+  const hidden = hiddenValuesAt(values, 0);
 
   const positions = Array.isArray(record.positions) ? (record.positions as readonly number[]) : [];
   const positionFamiliarity: Partial<Record<PositionCode, number>> = {};
@@ -247,6 +321,9 @@ export function normalizePlayerRecord(record: PlayerRecord): Player {
     positionFamiliarity,
   );
 }
+
+// One record's attribute values at a time, in list order, before they become its maps.
+const scratchValues: number[] = visibleAttributeNames.map(() => 0);
 
 // The record's plain numbers, under the wire's names.
 export type RecordNumbers = Pick<
@@ -275,18 +352,59 @@ export function assemblePlayer(
   hidden: HiddenValues,
   positionFamiliarity: PositionFamiliarity,
 ): Player {
-  const { uid, ca, pa, value, height } = numbers;
+  return playerOf(
+    numbers.uid,
+    numbers.index,
+    name,
+    numbers.age,
+    type,
+    numbers.foot_left,
+    numbers.foot_right,
+    numbers.ca,
+    numbers.pa,
+    attributes,
+    hidden,
+    positionFamiliarity,
+    numbers.value,
+    numbers.height,
+    numbers.rep_world,
+    numbers.rep_home,
+    numbers.rep_current,
+  );
+}
+
+// assemblePlayer with the numbers handed over one by one, for a decoder that holds them in
+// columns rather than in a record.
+export function playerOf(
+  uid: number,
+  index: number,
+  name: string | null | undefined,
+  age: number,
+  type: PlayerType,
+  footLeft: number,
+  footRight: number,
+  ca: number,
+  pa: number | null | undefined,
+  attributes: AttributeValues,
+  hidden: HiddenValues,
+  positionFamiliarity: PositionFamiliarity,
+  value: number | null | undefined,
+  height: number | null | undefined,
+  repWorld: number,
+  repHome: number,
+  repCurrent: number,
+): Player {
   return {
     uid,
-    index: numbers.index,
+    index,
     name: name ?? `#${uid}`,
-    age: numbers.age,
+    age,
     squadNumber: null,
     club: null,
     nationality: "Unknown",
     secondNationalities: [],
     type,
-    foot: { left: numbers.foot_left, right: numbers.foot_right },
+    foot: { left: footLeft, right: footRight },
     ca,
     pa: typeof pa === "number" && pa >= 1 && pa <= 200 ? pa : ca,
     attributes,
@@ -299,7 +417,7 @@ export function assemblePlayer(
     loanStatus: null,
     stats: null,
     height: typeof height === "number" && height > 0 ? height : null,
-    reputation: { world: numbers.rep_world, home: numbers.rep_home, current: numbers.rep_current },
+    reputation: { world: repWorld, home: repHome, current: repCurrent },
   };
 }
 

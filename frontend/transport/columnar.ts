@@ -3,16 +3,15 @@
 // block of UTF-8. The transport turns it into Players as it arrives, so the store takes the batch
 // without parsing or normalising anything.
 import {
-  assemblePlayer,
+  attributeValuesAt,
   hiddenAttributeNames,
   hiddenRecordKeys,
+  hiddenValuesAt,
+  playerOf,
   recordPositionOrder,
   visibleAttributeNames,
-  type AttributeValues,
-  type HiddenValues,
   type Player,
   type PositionCode,
-  type RecordNumbers,
 } from "../data/player.ts";
 
 // What the page sends first to be given compact batches.
@@ -114,59 +113,26 @@ export function decodeColumnarBatch(bytes: Uint8Array): Player[] {
   const hiddenBytes = sections.u8(count * hiddenCount);
   const names = utf8.decode(sections.u8(nameBytes));
 
-  const visibleSlots = slotsOf(visibleAttributeNames, keys.slice(0, attrCount));
-  const hiddenSlots = slotsOf(
-    hiddenAttributeNames.map((name) => hiddenRecordKeys[name]),
-    keys.slice(attrCount),
+  const attributes = inListOrder(
+    attrs,
+    count,
+    attrCount,
+    slotsOf(visibleAttributeNames, keys.slice(0, attrCount)),
   );
-  const numberColumns: readonly [keyof RecordNumbers, ArrayLike<number>][] = [
-    ["uid", uid],
-    ["index", index],
-    ["age", age],
-    ["foot_left", footLeft],
-    ["foot_right", footRight],
-    ["ca", ca],
-    ["pa", pa],
-    ["value", value],
-    ["height", height],
-    ["rep_world", repWorld],
-    ["rep_home", repHome],
-    ["rep_current", repCurrent],
-  ];
-  // One object with every key in place from the start, refilled for each player.
-  const numbers: { -readonly [K in keyof RecordNumbers]: number } = {
-    uid: 0,
-    index: 0,
-    age: 0,
-    foot_left: 0,
-    foot_right: 0,
-    ca: 0,
-    pa: 0,
-    value: 0,
-    height: 0,
-    rep_world: 0,
-    rep_home: 0,
-    rep_current: 0,
-  };
-  // Every player's maps start as a copy of one with all keys in place: copying a shape and then
-  // setting its values is several times faster than adding the keys one by one.
-  const attributeShape = Object.fromEntries(visibleAttributeNames.map((name) => [name, 0]));
-  const hiddenShape = Object.fromEntries(hiddenAttributeNames.map((name) => [name, 0]));
+  const hidden = inListOrder(
+    hiddenBytes,
+    count,
+    hiddenCount,
+    slotsOf(
+      hiddenAttributeNames.map((name) => hiddenRecordKeys[name]),
+      keys.slice(attrCount),
+    ),
+  );
+  const attributeStride = visibleAttributeNames.length;
+  const hiddenStride = hiddenAttributeNames.length;
   const players = new Array<Player>(count);
   let nameAt = 0;
   for (let i = 0; i < count; i++) {
-    const attributes: Record<string, number> = { ...attributeShape };
-    const attrBase = i * attrCount;
-    for (let v = 0; v < visibleSlots.length; v++) {
-      const slot = visibleSlots[v]!;
-      attributes[visibleAttributeNames[v]!] = slot < 0 ? 0 : attrs[attrBase + slot]!;
-    }
-    const hidden: Record<string, number> = { ...hiddenShape };
-    const hiddenBase = i * hiddenCount;
-    for (let h = 0; h < hiddenSlots.length; h++) {
-      const slot = hiddenSlots[h]!;
-      hidden[hiddenAttributeNames[h]!] = slot < 0 ? 0 : hiddenBytes[hiddenBase + slot]!;
-    }
     const familiarity: Partial<Record<PositionCode, number>> = {};
     const positionBase = i * positionCount;
     let best = 0;
@@ -181,20 +147,48 @@ export function decodeColumnarBatch(bytes: Uint8Array): Player[] {
       name = names.slice(nameAt, nameAt + units);
       nameAt += units;
     }
-    for (let c = 0; c < numberColumns.length; c++) {
-      const [key, values] = numberColumns[c]!;
-      numbers[key] = values[i]!;
-    }
-    players[i] = assemblePlayer(
-      numbers,
+    players[i] = playerOf(
+      uid[i]!,
+      index[i]!,
       name,
+      age[i]!,
       best === 0 ? "GK" : "OUTFIELD",
-      attributes as AttributeValues,
-      hidden as HiddenValues,
+      footLeft[i]!,
+      footRight[i]!,
+      ca[i]!,
+      pa[i],
+      attributeValuesAt(attributes, i * attributeStride),
+      hiddenValuesAt(hidden, i * hiddenStride),
       familiarity,
+      value[i],
+      height[i],
+      repWorld[i]!,
+      repHome[i]!,
+      repCurrent[i]!,
     );
   }
   return players;
+}
+
+// A batch's map values (`width` per player, in the batch's key order) rearranged into one list's
+// order: `slots` gives each name's place among the batch's keys, -1 for a key the batch lacks,
+// whose values stay 0.
+function inListOrder(
+  values: Uint8Array,
+  count: number,
+  width: number,
+  slots: Int32Array,
+): Uint8Array {
+  const stride = slots.length;
+  const out = new Uint8Array(count * stride);
+  for (let s = 0; s < stride; s++) {
+    const slot = slots[s]!;
+    if (slot < 0) continue;
+    for (let i = 0, from = slot, to = s; i < count; i++, from += width, to += stride) {
+      out[to] = values[from]!;
+    }
+  }
+  return out;
 }
 
 // A compact batch as the event the store hears.

@@ -11,7 +11,7 @@ import { MainArea } from "./MainArea.tsx";
 import { NavColumn } from "./NavColumn.tsx";
 import { ReadNotice } from "./ReadNotice.tsx";
 import styles from "./Shell.module.css";
-import { StartupScreen } from "./StartupScreen.tsx";
+import { ReadStartupScreen, StartupScreen } from "./StartupScreen.tsx";
 import { UpdatePopup, useUpdateState } from "./UpdatePopup.tsx";
 import { useSearchShortcut } from "./useSearchShortcut.ts";
 import { useZoneKeys } from "./keyboardZones.tsx";
@@ -34,7 +34,6 @@ export function App({ devMode }: AppProps) {
   // shown within the overlay's time leaves nothing more to wait for.
   const connState = useAppStore((state) => state.connState);
   const counting = connState === "idle" || connState === "connecting";
-  const progress = useAppStore((state) => state.progress);
   const updates = useUpdateChecker();
   const updateState = useUpdateState(updates);
 
@@ -70,7 +69,7 @@ export function App({ devMode }: AppProps) {
       </div>
       {overlay &&
         connState !== "connected" &&
-        (counting ? <StartupScreen progress={progress} /> : <StartupScreen status="Loading…" />)}
+        (counting ? <ReadStartupScreen /> : <StartupScreen status="Loading…" />)}
       {aboutOpen && (
         <AboutDialog onClose={closeAbout} onCheckForUpdates={() => void updates.checkNow()} />
       )}

@@ -8,7 +8,7 @@ import { PlayerTable } from "../table/PlayerTable.tsx";
 import { ProgressView } from "../progress/ProgressView.tsx";
 import { ScatterView } from "../scatter/ScatterView.tsx";
 import { ScoutBoard } from "../board/ScoutBoard.tsx";
-import { StartupScreen } from "./StartupScreen.tsx";
+import { ReadStartupScreen } from "./StartupScreen.tsx";
 import { useAppStore } from "../state/useAppStore.ts";
 
 export const PlayerView: ComponentType = PlayerProfile;
@@ -16,14 +16,13 @@ export const ScoutBoardView: ComponentType = ScoutBoard;
 
 export function MainArea() {
   const kind = useAppStore(mainAreaKind);
-  const progress = useAppStore((state) => state.progress);
   const connError = useAppStore((state) => state.connError);
   const connect = useAppStore((state) => state.connect);
   const retry = () => void connect();
 
   switch (kind) {
     case "startup":
-      return <StartupScreen progress={progress} />;
+      return <ReadStartupScreen />;
     case "no-game":
     case "no-players":
       return <NotRunningScreen onRetry={retry} />;

@@ -1,6 +1,7 @@
 // The full-window screen shown while Quorvane starts and while a read runs.
 import { useEffect, useState } from "react";
 import type { ReadProgress } from "../state/store.ts";
+import { useAppStore } from "../state/useAppStore.ts";
 import startupPicture from "../assets/startup.png";
 import styles from "./Screens.module.css";
 import { progressLine, startupMessageMs, startupMessages } from "./startupText.ts";
@@ -50,4 +51,11 @@ export function StartupScreen({ status, progress }: StartupScreenProps) {
       )}
     </div>
   );
+}
+
+// The screen counting the store's read. Only it listens to the read's progress, so each of the
+// read's many progress events redraws this screen's line and nothing else of the window.
+export function ReadStartupScreen() {
+  const progress = useAppStore((state) => state.progress);
+  return <StartupScreen progress={progress} />;
 }

@@ -114,6 +114,15 @@ describe("normalizePlayerRecord", () => {
     expect(nonZero).toEqual([["Ambition", 16]]);
   });
 
+  it("lists the maps' keys in the attribute lists' own order", () => {
+    const record = wireRecord();
+    // The wire lists its keys in byte order; the player's maps follow the lists.
+    const sorted = Object.fromEntries(Object.entries(record.attrs!).sort());
+    const player = normalizePlayerRecord({ ...record, attrs: sorted });
+    expect(Object.keys(player.attributes)).toEqual(visibleAttributeNames);
+    expect(Object.keys(player.hidden)).toEqual(hiddenAttributeNames);
+  });
+
   it("survives a record without attribute, hidden or position maps", () => {
     const player = normalizePlayerRecord(
       wireRecord({ attrs: undefined, hidden: null, positions: undefined }),

@@ -80,31 +80,41 @@ export function positionsSummary(familiarity: PositionFamiliarity): string {
   return parts.join(", ");
 }
 
-// No threshold here: any familiarity above 0 can make the best position.
+// Each code's place in scanOrder, and the text it shows as a best position.
+const scanRank = new Map(scanOrder.map((code, i) => [code as string, i]));
+const bestText = new Map(
+  positionCodes.map((code) => [
+    code as string,
+    code === "GK" ? "GK" : `${positionBand[code]} (${positionSide(code)})`,
+  ]),
+);
+
+// No threshold here: any familiarity above 0 can make the best position. The highest level wins,
+// the code first in scanOrder among equals. Only the codes the player has are visited: a list of
+// tens of thousands is keyed by this for its default order.
 export function bestPosition(familiarity: PositionFamiliarity): string {
-  let best: PositionCode | null = null;
+  let best: string | null = null;
   let bestLevel = 0;
-  for (const code of scanOrder) {
-    const level = familiarity[code] ?? 0;
-    if (level > bestLevel) {
+  let bestRank = 0;
+  for (const code in familiarity) {
+    const rank = scanRank.get(code);
+    if (rank === undefined) continue;
+    const level = familiarity[code as PositionCode] ?? 0;
+    if (level > bestLevel || (level === bestLevel && best !== null && rank < bestRank)) {
       best = code;
       bestLevel = level;
+      bestRank = rank;
     }
   }
-  if (best === null) return "—";
-  if (best === "GK") return "GK";
-  return `${positionBand[best]} (${positionSide(best)})`;
+  return best === null ? "—" : bestText.get(best)!;
 }
 
-// Players never change once built, so each one's texts are worked out at most once; this keeps
-// sorting and filtering long lists cheap.
-const bestCache = new WeakMap<Player, string>();
+// Players never change once built, so each one's summary is worked out at most once; this keeps
+// sorting and filtering long lists cheap. The best position is quick enough to work out afresh.
 const summaryCache = new WeakMap<Player, string>();
 
 export function playerBestPosition(player: Player): string {
-  let text = bestCache.get(player);
-  if (text === undefined) bestCache.set(player, (text = bestPosition(player.positionFamiliarity)));
-  return text;
+  return bestPosition(player.positionFamiliarity);
 }
 
 export function playerPositionsSummary(player: Player): string {

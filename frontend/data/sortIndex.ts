@@ -17,13 +17,13 @@ export class SortIndex {
   // equal values.
   readonly #order: Int32Array;
   readonly #group: Int32Array;
-  readonly #rowOf: Map<Player, number>;
+  readonly #rowOf: () => Map<Player, number>;
 
   constructor(
     players: readonly Player[],
     order: Int32Array,
     group: Int32Array,
-    rowOf: Map<Player, number>,
+    rowOf: () => Map<Player, number>,
   ) {
     this.players = players;
     this.#order = order;
@@ -51,8 +51,9 @@ export class SortIndex {
       }
     } else if (part !== this.players) {
       marks = new Uint8Array(n);
+      const rowOf = this.#rowOf();
       for (const player of part) {
-        const row = this.#rowOf.get(player);
+        const row = rowOf.get(player);
         if (row === undefined || marks[row]) return null;
         marks[row] = 1;
       }
@@ -78,47 +79,83 @@ export class SortIndex {
   }
 }
 
-function keyComparator(keys: readonly SortValue[], collator: Intl.Collator) {
+// How two places of the list compare by their keys; for texts few enough to rank, also each
+// place's rank and the number of ranks.
+interface KeyOrder {
+  compare: (a: number, b: number) => number;
+  ranks?: { of: Int32Array; count: number };
+}
+
+function keyOrder(keys: readonly SortValue[], collator: Intl.Collator): KeyOrder {
   if (keys.every((key) => typeof key === "number")) {
     const numbers = Float64Array.from(keys as number[]);
-    return (a: number, b: number) => numbers[a]! - numbers[b]!;
+    return { compare: (a, b) => numbers[a]! - numbers[b]! };
   }
   if (keys.every((key) => typeof key === "string")) {
     const texts = keys as string[];
     if (new Set(texts).size <= FEW_TEXTS) {
       const ranks = textRanks(texts, collator);
-      const ranked = Int32Array.from(keys as string[], (key) => ranks.get(key)!);
-      return (a: number, b: number) => ranked[a]! - ranked[b]!;
+      const of = Int32Array.from(texts, (key) => ranks.get(key)!);
+      let count = 0;
+      for (const rank of ranks.values()) count = Math.max(count, rank + 1);
+      return { compare: (a, b) => of[a]! - of[b]!, ranks: { of, count } };
     }
   }
-  return (a: number, b: number) => {
-    const x = keys[a]!;
-    const y = keys[b]!;
-    if (typeof x === "number" && typeof y === "number") return x - y;
-    return collator.compare(String(x), String(y));
+  return {
+    compare: (a, b) => {
+      const x = keys[a]!;
+      const y = keys[b]!;
+      if (typeof x === "number" && typeof y === "number") return x - y;
+      return collator.compare(String(x), String(y));
+    },
   };
 }
 
-/** Each player's position in the list: one map serves every column's index of the list. */
-export const listPositions = (players: readonly Player[]) =>
-  new Map(players.map((player, i) => [player, i]));
+// Places ordered by rank, in list order within a rank, in two passes over the list (a counting
+// sort): the order a comparison sort by rank and then place gives, without the comparisons.
+function rankOrder({ of, count }: { of: Int32Array; count: number }): Int32Array {
+  const starts = new Int32Array(count + 1);
+  for (let i = 0; i < of.length; i++) starts[of[i]! + 1]!++;
+  for (let rank = 0; rank < count; rank++) starts[rank + 1]! += starts[rank]!;
+  const order = new Int32Array(of.length);
+  for (let i = 0; i < of.length; i++) order[starts[of[i]!]!++] = i;
+  return order;
+}
+
+/**
+ * Each player's position in the list, made when first asked for: one map serves every column's
+ * index of the list, and a list sorted only as a whole never needs it.
+ */
+export function listPositions(players: readonly Player[]): () => Map<Player, number> {
+  let positions: Map<Player, number> | null = null;
+  return () => (positions ??= new Map(players.map((player, i) => [player, i])));
+}
 
 /** Builds a column's index in steps that pause every few thousand players (see steps.ts). */
 export function* buildSortIndex(
   players: readonly Player[],
   sortValue: (player: Player) => SortValue,
   collator: Intl.Collator,
-  positions: Map<Player, number> = listPositions(players),
+  positions: () => Map<Player, number> = listPositions(players),
 ): Generator<void, SortIndex> {
   const keys = new Array<SortValue>(players.length);
   for (let i = 0; i < players.length; i++) {
     keys[i] = sortValue(players[i]!);
     if ((i + 1) % CHUNK === 0) yield;
   }
-  const compareKeys = keyComparator(keys, collator);
+  const { compare: compareKeys, ranks } = keyOrder(keys, collator);
+  const n = players.length;
+  if (ranks) {
+    const order = rankOrder(ranks);
+    yield;
+    const group = new Int32Array(n);
+    for (let at = 1; at < n; at++) {
+      group[at] = group[at - 1]! + (ranks.of[order[at - 1]!] === ranks.of[order[at]!] ? 0 : 1);
+    }
+    return new SortIndex(players, order, group, positions);
+  }
   // Equal values keep list order: the position decides last.
   const compare = (a: number, b: number) => compareKeys(a, b) || a - b;
-  const n = players.length;
   let order = Int32Array.from({ length: n }, (_, i) => i);
   for (let start = 0; start < n; start += CHUNK) {
     order.subarray(start, Math.min(n, start + CHUNK)).sort(compare);

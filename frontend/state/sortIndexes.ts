@@ -8,7 +8,7 @@ import { runInBackground, type BackgroundJob } from "./background.ts";
 
 export class SortIndexes {
   #players: readonly Player[] | null = null;
-  #positions = new Map<Player, number>();
+  #positions: () => Map<Player, number> = listPositions([]);
   #jobs = new Map<string, { column: ColumnDef; job: BackgroundJob<SortIndex> }>();
 
   // A column is known by its key and its sort value: a mode or currency that changes how a

@@ -37,7 +37,10 @@ export const streamedPlayers = "streamed";
 export class LiveReader implements PlayerSource {
   currency = "GBP";
   private players: Player[] = [];
+  // Every player this reader has read is known exactly. The uids of the lists it took join the
+  // map when it is first asked, not while a long list is on its way to the screen.
   private knowledge = new Map<number, KnowledgeMap>();
+  private untold: Player[][] = [];
   private provenance: RangeProvenance = "approx";
   // Set by each load: what the read could not read, for the user to be told, or null.
   incomplete: string | null = null;
@@ -67,22 +70,18 @@ export class LiveReader implements PlayerSource {
     // Everything is worked out before anything is stored, so a malformed result leaves the
     // reader as it was.
     const players = kept ?? (result.players as PlayerRecord[]).map(normalizePlayerRecord);
-    const knowledge = new Map(this.knowledge);
-    for (const player of players) knowledge.set(player.uid, exactKnowledge);
+    const incomplete = incompleteReadText(result);
     this.provenance = result.provenance;
     this.currency = result.currency ?? "GBP";
-    this.incomplete = incompleteReadText(result);
-    this.players = players;
-    this.knowledge = knowledge;
+    this.incomplete = incomplete;
+    this.adopt(players);
   }
 
   // The players streamed before the result arrives: known exactly, as the result will confirm,
   // so views and exports can use this source from the end of the stream on.
   adopt(players: Player[]): void {
-    const knowledge = new Map(this.knowledge);
-    for (const player of players) knowledge.set(player.uid, exactKnowledge);
+    if (!this.untold.includes(players)) this.untold.push(players);
     this.players = players;
-    this.knowledge = knowledge;
   }
 
   getPlayers(): Player[] {
@@ -90,6 +89,10 @@ export class LiveReader implements PlayerSource {
   }
 
   getKnowledge(uid: number): KnowledgeMap {
+    for (const players of this.untold) {
+      for (const player of players) this.knowledge.set(player.uid, exactKnowledge);
+    }
+    this.untold = [];
     const knowledge = this.knowledge.get(uid);
     if (!knowledge) throw new Error(`LiveReader: unknown uid ${uid}`);
     return knowledge;

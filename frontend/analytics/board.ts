@@ -34,7 +34,7 @@ export function boardPeerGroup(players: readonly Player[], search: string): read
   return players.filter((player) => player.name.toLowerCase().includes(needle));
 }
 
-const ROWS_PER_STEP = 500;
+const ROWS_PER_STEP = 200;
 
 /**
  * The board's rows as steps that pause every few hundred players (see steps.ts): one peer-group

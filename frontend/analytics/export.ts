@@ -164,7 +164,7 @@ function scopeText(count: number): string {
   return `${count} player${count === 1 ? "" : "s"} (active view filter)`;
 }
 
-const STEP_PLAYERS = 200;
+const STEP_PLAYERS = 100;
 
 // Where the players' array stands in the document's text, found again after stringifying.
 const PLAYERS_MARK = "\u0001players\u0001";

@@ -18,6 +18,8 @@ describe("board order worked out ahead", () => {
     ["score", "desc"],
     ["score", "asc"],
     ["age", "desc"],
+    ["value", "desc"],
+    ["perCa", "asc"],
     ["name", "asc"],
   ];
   it.each(cases)("by %s %s is the order sortBoardRows computes", (key, direction) => {

@@ -34,7 +34,7 @@ export function boardPeerGroup(players: readonly Player[], search: string): read
   return players.filter((player) => player.name.toLowerCase().includes(needle));
 }
 
-const ROWS_PER_STEP = 500;
+const ROWS_PER_STEP = 200;
 
 /**
  * The board's rows as steps that pause every few hundred players (see steps.ts): one peer-group
@@ -108,9 +108,11 @@ export function* presortBoardRows(
     // Numbers (the scores): one sort of positions, equal values in the rows' order.
     const numbers = Float64Array.from(values);
     const sign = direction === "desc" ? -1 : 1;
-    order = Int32Array.from(rows, (_, i) => i).sort(
-      (a, b) => sign * (numbers[a]! - numbers[b]!) || a - b,
-    );
+    order =
+      tenthsOrder(numbers, sign) ??
+      Int32Array.from(rows, (_, i) => i).sort(
+        (a, b) => sign * (numbers[a]! - numbers[b]!) || a - b,
+      );
   } else {
     const players = rows.map((row) => row.player);
     const at = new Map(players.map((player, i) => [player, i]));
@@ -126,6 +128,30 @@ export function* presortBoardRows(
   let orders = presorted.get(rows);
   if (!orders) presorted.set(rows, (orders = new Map<string, BoardRow[]>()));
   orders.set(`${key} ${direction}`, sorted);
+}
+
+// Scores have one decimal between 0 and 100, and -1 stands for none.
+const LOWEST_TENTHS = -10;
+const HIGHEST_TENTHS = 1000;
+
+/**
+ * The order of positions by `numbers` (ascending for sign 1, descending for -1, equal numbers in
+ * position order) counted out by tenths in one pass, when every number is a whole count of
+ * tenths in the scores' range; null otherwise. The very order the comparison sort gives.
+ */
+function tenthsOrder(numbers: Float64Array, sign: number): Int32Array | null {
+  const tenths = new Int32Array(numbers.length);
+  for (let i = 0; i < numbers.length; i++) {
+    const t = Math.round(numbers[i]! * 10);
+    if (t / 10 !== numbers[i] || t < LOWEST_TENTHS || t > HIGHEST_TENTHS) return null;
+    tenths[i] = sign > 0 ? t - LOWEST_TENTHS : HIGHEST_TENTHS - t;
+  }
+  const starts = new Int32Array(HIGHEST_TENTHS - LOWEST_TENTHS + 2);
+  for (let i = 0; i < tenths.length; i++) starts[tenths[i]! + 1]!++;
+  for (let b = 1; b < starts.length; b++) starts[b]! += starts[b - 1]!;
+  const order = new Int32Array(numbers.length);
+  for (let i = 0; i < tenths.length; i++) order[starts[tenths[i]!]!++] = i;
+  return order;
 }
 
 /** Stable in both directions: rows that compare equal keep the peer group's order. */

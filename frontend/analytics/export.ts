@@ -9,6 +9,7 @@ import {
   type RoleFit,
   type RoleFitService,
 } from "./roleFit";
+import { attachFitTable, fitTableOf } from "./fitTable";
 import { teamAggregateSteps, type TeamAggregates } from "./squad";
 import { drain } from "../data/steps";
 import { ValuePeerGroup, computeBadges, type Badge } from "./valuation";
@@ -164,7 +165,7 @@ function scopeText(count: number): string {
   return `${count} player${count === 1 ? "" : "s"} (active view filter)`;
 }
 
-const STEP_PLAYERS = 200;
+const STEP_PLAYERS = 100;
 
 // Where the players' array stands in the document's text, found again after stringifying.
 const PLAYERS_MARK = "\u0001players\u0001";
@@ -362,11 +363,29 @@ export function* reportContentSteps(options: ExportOptions): Generator<number, R
     }
   }
   const entries: PlayerEntry[] = [];
+  let entryProvider = providerForStep(provider);
   for (const player of exported) {
-    entries.push(playerEntry(player, options, provider, peers));
-    if (entries.length % STEP_PLAYERS === 0) yield entries.length / exported.length;
+    entries.push(playerEntry(player, options, entryProvider, peers));
+    if (entries.length % STEP_PLAYERS === 0) {
+      entryProvider = providerForStep(provider);
+      yield entries.length / exported.length;
+    }
   }
   return { entries, team };
+}
+
+/**
+ * The provider that rates one step's entries: the entries keep only a summary of each fit, so
+ * a provider of our own kind is renewed every step and the fits go with it, young, instead of
+ * piling up by the million for the garbage collector to move while the report is built. The
+ * same fits, the same numbers; a provider of another kind is used as it is.
+ */
+function providerForStep(provider: RoleFitService): RoleFitService {
+  if (!(provider instanceof RoleFitProvider)) return provider;
+  const fresh = new RoleFitProvider(provider.userRoles);
+  const table = fitTableOf(provider);
+  if (table) attachFitTable(fresh, table);
+  return fresh;
 }
 
 /**

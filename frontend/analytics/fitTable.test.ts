@@ -3,6 +3,7 @@ import { positionCodes, visibleAttributeNames, type Player } from "../data/playe
 import { makePlayer } from "../data/testPlayers.ts";
 import { boardRows } from "./board.ts";
 import { FitTable, attachFitTable } from "./fitTable.ts";
+import { listRoles } from "./catalog.ts";
 import { RoleFitProvider } from "./roleFit.ts";
 import { analyseGaps, buildBestXi, teamAggregates } from "./squad.ts";
 import { drain } from "../data/steps.ts";
@@ -86,5 +87,33 @@ describe("fit table", () => {
     const provider = new RoleFitProvider();
     attachFitTable(provider, table);
     expect(analyses(players, provider)).toEqual(expected.all);
+  });
+});
+
+describe("fit table pcts", () => {
+  // Whole values add up in any order; the others are rated attribute by attribute.
+  const rated = (attributes: (name: string, i: number) => number | undefined) =>
+    makePlayer(900, 10, {
+      attributes: Object.fromEntries(
+        visibleAttributeNames.flatMap((name, i) => {
+          const value = attributes(name, i);
+          return value === undefined ? [] : [[name, value]];
+        }),
+      ),
+    });
+  it.each([
+    ["whole values", (_: string, i: number) => 1 + ((i * 7) % 20)],
+    ["all at 20", () => 20],
+    ["fractions", (_: string, i: number) => 1 + ((i * 7) % 20) / 3],
+    ["one fraction last", (_: string, i: number) => (i === 46 ? 12.1 : 1 + (i % 20))],
+    ["values missing", (_: string, i: number) => (i % 3 === 0 ? undefined : 1 + (i % 20))],
+    ["above the scale", (_: string, i: number) => 2 ** 41 + i],
+  ])("are the role fits' own, %s", (_, attributes) => {
+    const player = rated(attributes);
+    const table = new FitTable([player]);
+    const provider = new RoleFitProvider();
+    listRoles().forEach((role, r) =>
+      expect(table.pct(player, r)).toBe(provider.roleFit(player, role.id).pct),
+    );
   });
 });

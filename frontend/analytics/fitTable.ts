@@ -5,7 +5,7 @@
 import type { Player } from "../data/player";
 import { listRoles, rolesForSlot, type Phase, type RoleDefinition } from "./catalog";
 import { drain } from "../data/steps";
-import { catalogRolePcts, eligibleForKind, type RoleFitService } from "./roleFit";
+import { catalogRoleTenths, eligibleForKind, type RoleFitService } from "./roleFit";
 
 const ROLES = listRoles();
 const ROLE_COUNT = ROLES.length;
@@ -13,8 +13,8 @@ const ROLE_INDEX = new Map(ROLES.map((role, i) => [role.id, i]));
 
 /** Pcts have one decimal: kept as tenths. */
 const TENTHS = 10;
-// A row is a few microseconds of work.
-const ROWS_PER_STEP = 64;
+// A row is a microsecond or two of work.
+const ROWS_PER_STEP = 256;
 
 export class FitTable {
   readonly players: readonly Player[];
@@ -23,7 +23,6 @@ export class FitTable {
   // Per row, the index in `familiarSets` of the player's familiar roles.
   #setOf: Uint16Array;
   #rows = 0;
-  readonly #scratch = new Float64Array(ROLE_COUNT);
 
   constructor(players: readonly Player[]) {
     this.players = players;
@@ -47,11 +46,7 @@ export class FitTable {
   }
 
   #write(player: Player, row: number): void {
-    catalogRolePcts(player, this.#scratch);
-    const base = row * ROLE_COUNT;
-    for (let r = 0; r < ROLE_COUNT; r++) {
-      this.#tenths[base + r] = Math.round(this.#scratch[r]! * TENTHS);
-    }
+    catalogRoleTenths(player, this.#tenths, row * ROLE_COUNT);
     this.#setOf[row] = familiarSetOf(player);
     if (!this.#rowOf.has(player)) this.#rowOf.set(player, row);
   }
@@ -82,6 +77,46 @@ export class FitTable {
   /** The player's pct for the catalog role at `roleIndex`. */
   pct(player: Player, roleIndex: number): number {
     return this.#tenths[this.#row(player) * ROLE_COUNT + roleIndex]! / TENTHS;
+  }
+
+  /**
+   * The rows of a list's players, looked up once for an analysis that visits the list again and
+   * again: the `...At` lookups below take them.
+   */
+  rowsOf(players: readonly Player[]): Int32Array {
+    return Int32Array.from(players, (player) => this.#row(player));
+  }
+
+  /** bestAmong for `roles`, by row (see rowsOf). */
+  bestAmongAt(roles: readonly RoleDefinition[]): (row: number) => number {
+    const list = Int32Array.from(indicesOf(roles));
+    return (row) => {
+      const tenths = this.#tenths;
+      const base = row * ROLE_COUNT;
+      let best = -Infinity;
+      for (let k = 0; k < list.length; k++) best = Math.max(best, tenths[base + list[k]!]!);
+      return best / TENTHS;
+    };
+  }
+
+  /** bestFamiliar at `slot`, by row (see rowsOf). */
+  bestFamiliarAt(phase: Phase, slot: string): (row: number) => number | undefined {
+    const mask = slotMask(slot, phase);
+    // Per familiar set, its roles legal at the slot.
+    const lists: (Int32Array | undefined)[] = [];
+    return (row) => {
+      const set = this.#setOf[row]!;
+      let list = lists[set];
+      if (!list) {
+        list = Int32Array.from(familiarSets[set]![phase].filter((index) => mask[index] !== 0));
+        lists[set] = list;
+      }
+      const tenths = this.#tenths;
+      const base = row * ROLE_COUNT;
+      let best = -1;
+      for (let k = 0; k < list.length; k++) best = Math.max(best, tenths[base + list[k]!]!);
+      return best < 0 ? undefined : best / TENTHS;
+    };
   }
 
   /** The player's highest pct among `roles` (all from the catalog); -Infinity for none. */
@@ -142,10 +177,17 @@ const familiarSetByKey = new Map<string, number>();
 
 function familiarSetOf(player: Player): number {
   const familiarity = (player.positionFamiliarity ?? {}) as Readonly<Record<string, number>>;
-  const codes = Object.keys(familiarity).filter((code) => (familiarity[code] ?? 0) > 0);
-  const key = `${player.type}:${codes.join(",")}`;
+  // The key is built without a list of codes: most players' sets are known already.
+  let key = `${player.type}:`;
+  let first = true;
+  for (const code in familiarity) {
+    if (!((familiarity[code] ?? 0) > 0)) continue;
+    key = first ? key + code : `${key},${code}`;
+    first = false;
+  }
   let set = familiarSetByKey.get(key);
   if (set === undefined) {
+    const codes = Object.keys(familiarity).filter((code) => (familiarity[code] ?? 0) > 0);
     const byPhase = { IP: new Set<number>(), OOP: new Set<number>() };
     for (const code of codes) {
       for (const role of rolesForSlot(code)) {

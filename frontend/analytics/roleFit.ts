@@ -435,16 +435,76 @@ export function rankStyleFits(player: Player): StyleFit[] {
     .sort((a, b) => b.pct - a.pct);
 }
 
+// The catalog's weights laid out for rating a whole save: per role, its maximum and the
+// attributes it weights above the others, with how much more (the rest weigh OTHER_WEIGHT).
+interface CatalogLayout {
+  readonly weights: readonly Weights[];
+  readonly max: Float64Array;
+  // Role r's heavier attributes are entries start[r] to start[r + 1] of `index` and `extra`.
+  readonly start: Int32Array;
+  readonly index: Int32Array;
+  readonly extra: Float64Array;
+}
+
+let catalogLayout: CatalogLayout | null = null;
+function layoutOfCatalog(): CatalogLayout {
+  if (catalogLayout) return catalogLayout;
+  const weights = listRoles().map(weightsOfRole);
+  const start = new Int32Array(weights.length + 1);
+  const index: number[] = [];
+  const extra: number[] = [];
+  weights.forEach(({ byAttribute }, r) => {
+    byAttribute.forEach((weight, i) => {
+      if (weight === OTHER_WEIGHT) return;
+      index.push(i);
+      extra.push(weight - OTHER_WEIGHT);
+    });
+    start[r + 1] = index.length;
+  });
+  catalogLayout = {
+    weights,
+    max: Float64Array.from(weights, (w) => w.max),
+    start,
+    index: Int32Array.from(index),
+    extra: Float64Array.from(extra),
+  };
+  return catalogLayout;
+}
+
+// Whole attribute values this small add up exactly in any order.
+const EXACT_LIMIT = 2 ** 40;
+const playerValues = new Float64Array(ATTRIBUTE_NAMES.length);
+
 /**
- * The pct of every catalog role for one player, in catalog order, as `roleFit(...).pct` gives it
- * but without building a fit (or keeping the player's values) per role: a whole save's table of
- * fits is filled from it.
+ * Every catalog role's pct for one player in tenths (pct × 10, the one decimal kept whole), in
+ * catalog order from `into[at]`: the very numbers `roleFit(...).pct` gives, without building a
+ * fit (or keeping the player's values) per role, so that a whole save's table is filled from it.
+ * Whole-number attributes, as the game's are, sum to the same total in any order: each role then
+ * adds only what its heavier attributes weigh beyond the rest, to the sum every role shares.
  */
-export function catalogRolePcts(player: Player, into: Float64Array): void {
+export function catalogRoleTenths(player: Player, into: Uint16Array, at: number): void {
   const attributes = (player.attributes ?? {}) as Readonly<Record<string, number | undefined>>;
-  const values = new Float64Array(ATTRIBUTE_NAMES.length);
-  for (let i = 0; i < values.length; i++) values[i] = attributes[ATTRIBUTE_NAMES[i]!] ?? 0;
-  const roles = listRoles();
-  for (let r = 0; r < roles.length; r++)
-    into[r] = pctOfRaw(rawScore(values, weightsOfRole(roles[r]!)));
+  const values = playerValues;
+  let whole = true;
+  let base = 0;
+  for (let i = 0; i < values.length; i++) {
+    const value = attributes[ATTRIBUTE_NAMES[i]!] ?? 0;
+    values[i] = value;
+    if (whole && Number.isInteger(value) && Math.abs(value) < EXACT_LIMIT)
+      base += value * OTHER_WEIGHT;
+    else whole = false;
+  }
+  const { weights, max, start, index, extra } = layoutOfCatalog();
+  for (let r = 0; r < weights.length; r++) {
+    let raw: number;
+    if (whole) {
+      let total = base;
+      for (let k = start[r]!; k < start[r + 1]!; k++) total += values[index[k]!]! * extra[k]!;
+      raw = (total / max[r]!) * 100;
+    } else {
+      raw = rawScore(values, weights[r]!);
+    }
+    // pctOfRaw × 10: the rounding's own whole number, capped at 100.0.
+    into[at + r] = Math.min(100 * 10, Math.round(raw * 10));
+  }
 }

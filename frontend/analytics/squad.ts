@@ -120,19 +120,29 @@ function ranked(players: readonly Player[], role: RoleDefinition, provider: Role
   return list.sort(byPctThenUid);
 }
 
-/** The head of the role's coverage ranking, found without building or sorting the ranking. */
-function topRated(players: readonly Player[], role: RoleDefinition, provider: RoleFitService) {
+/**
+ * The head of the role's coverage ranking, found without building or sorting the ranking; with
+ * a table of pcts, `rows` are the players' rows in it (see FitTable.rowsOf).
+ */
+function topRated(
+  players: readonly Player[],
+  role: RoleDefinition,
+  provider: RoleFitService,
+  rows?: Int32Array,
+) {
   let top: { player: Player; pct: number } | undefined;
   const table = fitTableOf(provider);
-  const roles = [role];
   const consider = (player: Player, pct: number) => {
     if (!top || pct > top.pct || (pct === top.pct && player.uid < top.player.uid)) {
       top = { player, pct };
     }
   };
   if (table) {
-    for (const player of players) {
-      if (eligibleForKind(player, role.type)) consider(player, table.bestAmong(player, roles));
+    rows ??= table.rowsOf(players);
+    const pctOf = table.bestAmongAt([role]);
+    for (let i = 0; i < players.length; i++) {
+      const player = players[i]!;
+      if (eligibleForKind(player, role.type)) consider(player, pctOf(rows[i]!));
     }
   } else forEachRated(players, role, provider, (player, { pct }) => consider(player, pct));
   return top;
@@ -249,21 +259,27 @@ function firstByFits(
   return first && { player: first.player, anyPlays: candidates.some((c) => c.ip) };
 }
 
-// The same choice from a table of pcts, without building a fit per candidate.
+// The same choice from a table of pcts, without building a fit per candidate; `rows` are the
+// players' rows in it (see FitTable.rowsOf).
 function firstFromTable(
   players: readonly Player[],
+  rows: Int32Array,
   placed: ReadonlySet<Player>,
   slot: string,
   table: FitTable,
 ): SlotChoice | undefined {
   let first: { player: Player; ip: number; oop: number } | undefined;
   let anyPlays = false;
-  for (const player of players) {
+  const ipAt = table.bestFamiliarAt("IP", slot);
+  const oopAt = table.bestFamiliarAt("OOP", slot);
+  for (let i = 0; i < players.length; i++) {
+    const player = players[i]!;
     if (placed.has(player) || !eligibleForSlot(player, slot)) continue;
-    const ipPct = table.bestFamiliar(player, "IP", slot);
+    const row = rows[i]!;
+    const ipPct = ipAt(row);
     if (ipPct !== undefined) anyPlays = true;
     const ip = ipPct ?? 0;
-    const oop = table.bestFamiliar(player, "OOP", slot) ?? 0;
+    const oop = oopAt(row) ?? 0;
     const before =
       !first ||
       ip > first.ip ||
@@ -311,13 +327,15 @@ const bestXiSteps: SquadSteps<BestXi> = function* (players, formation, provider)
   };
 
   const table = fitTableOf(provider);
+  const rows = table?.rowsOf(players);
   const placed = new Set<Player>();
   const slots: BestXiSlot[] = [];
   for (const [at, slot] of formation.slots.entries()) {
     if (at > 0) yield;
-    const choice = table
-      ? firstFromTable(players, placed, slot, table)
-      : firstByFits(players, placed, slot, fitsFor, provider);
+    const choice =
+      table && rows
+        ? firstFromTable(players, rows, placed, slot, table)
+        : firstByFits(players, placed, slot, fitsFor, provider);
     if (!choice) continue;
     const fits = fitsFor(choice.player);
     const first = { player: choice.player, fits, ...slotFits(fits, slot, provider) };
@@ -345,16 +363,19 @@ const bestXiSteps: SquadSteps<BestXi> = function* (players, formation, provider)
 /** The gaps in steps, one slot per step (see steps.ts). */
 const gapSteps: SquadSteps<GapResult> = function* (players, formation, provider) {
   const table = fitTableOf(provider);
+  const rows = table?.rowsOf(players);
   const perSlot: SlotGap[] = [];
   for (const slot of formation.slots) {
-    const eligible = players.filter((p) => eligibleForSlot(p, slot));
     const coverage = (phase: Phase) => {
       const roles = rolesAtSlot(provider, slot, phase);
+      const pctAt = table?.bestAmongAt(roles);
       let best = 0;
       let depth = 0;
-      for (const player of eligible) {
+      for (let i = 0; i < players.length; i++) {
+        const player = players[i]!;
+        if (!eligibleForSlot(player, slot)) continue;
         let playerBest = -Infinity;
-        if (table) playerBest = table.bestAmong(player, roles);
+        if (pctAt && rows) playerBest = pctAt(rows[i]!);
         else
           for (const role of roles)
             playerBest = Math.max(playerBest, provider.roleFit(player, role.id).pct);
@@ -402,8 +423,9 @@ export function* teamAggregateSteps(
   const xi = yield* bestXiSteps(players, formation, provider);
   const gaps = yield* gapSteps(players, formation, provider);
   const coverageTopPerRole: TeamAggregates["coverageTopPerRole"] = [];
+  const rows = fitTableOf(provider)?.rowsOf(players);
   for (const role of rolesRated(provider)) {
-    const top = topRated(players, role, provider);
+    const top = topRated(players, role, provider, rows);
     if (top) {
       coverageTopPerRole.push({
         phase: role.phase,

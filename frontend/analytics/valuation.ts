@@ -114,9 +114,24 @@ export function computeAgeFactor(age: number, settings: ValuationConfig = Valuat
 // A year-month-day text; a time of day after it is ignored, since only the day counts.
 const DATE_TEXT = /^(\d{4})-(\d{2})-(\d{2})(?:$|[T ])/;
 
+// Players share a few hundred expiry days: each text is read once.
+const endTimes = new Map<string, number | null>();
+const END_TIMES_KEPT = 10_000;
+
 /** Midnight UTC at the start of a year-month-day text, or null when it names no real day. */
 function contractEndTime(expiry: string | null | undefined): number | null {
-  const match = typeof expiry === "string" ? DATE_TEXT.exec(expiry.trim()) : null;
+  if (typeof expiry !== "string") return null;
+  let time = endTimes.get(expiry);
+  if (time === undefined) {
+    if (endTimes.size >= END_TIMES_KEPT) endTimes.clear();
+    time = readEndTime(expiry);
+    endTimes.set(expiry, time);
+  }
+  return time;
+}
+
+function readEndTime(expiry: string): number | null {
+  const match = DATE_TEXT.exec(expiry.trim());
   if (!match) return null;
   const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
   const time = Date.UTC(year, month - 1, day);
@@ -315,11 +330,14 @@ export class ValuePeerGroup {
 
   score(player: Player): ValueScoreResult {
     const { q, cost } = this.#parts(player);
-    const qRows: BreakdownRow[] = [
+    const qRows = (): BreakdownRow[] => [
       { label: "Q_ability", value: `${(q.qAbility * 100).toFixed(1)}%` },
       { label: "Q_ability source", value: q.qAbilitySource },
     ];
-    const ageRow: BreakdownRow = { label: "AgeFactor", value: q.ageFactor.toFixed(3) };
+    const ageRow = (): BreakdownRow => ({ label: "AgeFactor", value: q.ageFactor.toFixed(3) });
+    // A whole board's scores are worked out at once, but only the score a user opens is
+    // explained: its breakdown is written the first time it is read.
+    let breakdown: BreakdownRow[] | null = null;
     if (cost === null) {
       return {
         score: null,
@@ -330,16 +348,20 @@ export class ValuePeerGroup {
         qAbility: q.qAbility,
         qAbilitySource: q.qAbilitySource,
         dataComplete: false,
-        breakdown: [
-          ...qRows,
-          ageRow,
-          { label: "Value", value: player.value ?? DATA_PENDING },
-          { label: "Wage", value: player.wage ?? DATA_PENDING },
-        ],
+        get breakdown() {
+          return (breakdown ??= [
+            ...qRows(),
+            ageRow(),
+            { label: "Value", value: player.value ?? DATA_PENDING },
+            { label: "Wage", value: player.wage ?? DATA_PENDING },
+          ]);
+        },
       };
     }
     const fraction = this.#rawValues().rankOf(cost.raw);
     const score = roundHalfUpTo(fraction * 100, 1);
+    const { size } = this;
+    const { lambda } = this.#settings;
     return {
       score,
       raw: cost.raw,
@@ -349,20 +371,22 @@ export class ValuePeerGroup {
       qAbility: q.qAbility,
       qAbilitySource: q.qAbilitySource,
       dataComplete: true,
-      breakdown: [
-        ...qRows,
-        { label: "Quality (w_prod=0)", value: q.quality.toFixed(4) },
-        ageRow,
-        { label: "Value", value: player.value as number },
-        { label: "Wage/wk", value: player.wage as number },
-        { label: "Contract weeks remaining", value: Math.round(cost.weeks) },
-        { label: "λ (wage capitalisation)", value: this.#settings.lambda },
-        { label: "Cost_adj", value: Math.round(cost.costAdj) },
-        { label: "ValueRaw (quality×age/cost)", value: cost.raw.toExponential(4) },
-        { label: "Peer group size", value: this.size },
-        { label: "Percentile rank", value: `${(fraction * 100).toFixed(1)}%` },
-        { label: "ValueScore", value: score },
-      ],
+      get breakdown() {
+        return (breakdown ??= [
+          ...qRows(),
+          { label: "Quality (w_prod=0)", value: q.quality.toFixed(4) },
+          ageRow(),
+          { label: "Value", value: player.value as number },
+          { label: "Wage/wk", value: player.wage as number },
+          { label: "Contract weeks remaining", value: Math.round(cost.weeks) },
+          { label: "λ (wage capitalisation)", value: lambda },
+          { label: "Cost_adj", value: Math.round(cost.costAdj) },
+          { label: "ValueRaw (quality×age/cost)", value: cost.raw.toExponential(4) },
+          { label: "Peer group size", value: size },
+          { label: "Percentile rank", value: `${(fraction * 100).toFixed(1)}%` },
+          { label: "ValueScore", value: score },
+        ]);
+      },
     };
   }
 }

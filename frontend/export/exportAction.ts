@@ -58,12 +58,12 @@ export function goesToFile(format: ExportFormat, parts: readonly BlobPart[]): bo
   return !files[format].clipboard || lengthOf(parts) > clipboardLimit;
 }
 
-// Making a blob copies its text at once: half a megabyte is a few tens of milliseconds of the
-// page's time, so a click waits no longer than that.
-const BLOB_BYTES = 512 * 1024;
+// Making a blob copies its text at once: a quarter of a megabyte is a few milliseconds of the
+// page's time, and a few tens on a busy machine, so a click waits no longer than that.
+const BLOB_BYTES = 256 * 1024;
 
 /**
- * The parts of a text bound for a file gathered into blobs of half a megabyte, with a pause (see
+ * The parts of a text bound for a file gathered into blobs of a quarter of a megabyte, with a pause (see
  * steps.ts) after each: the file is then made of the blobs without copying the text at once. The
  * parts are taken over: each is let go once it is in a blob, so the text is not held twice.
  */
@@ -106,7 +106,7 @@ export class FileText {
     return this.blobs.length > 0;
   }
 
-  /** Moves the parts written so far into blobs of half a megabyte, one blob per step. */
+  /** Moves the parts written so far into blobs of a quarter of a megabyte, one blob per step. */
   *gather(): Generator<void, void> {
     for (; this.#counted < this.parts.length; this.#counted++) {
       this.#length += sizeOf(this.parts[this.#counted]!);

@@ -55,7 +55,7 @@ export function useExport() {
       }
     })();
     job.current = runInBackground(showing, {
-      sliceMs: 25,
+      sliceMs: 16,
       urgent: true,
       onDone: (parts) =>
         void deliverText(parts, format).then((outcome) => {

@@ -19,6 +19,7 @@ import type { TableSort } from "../data/tableSort.ts";
 import { useAppStore } from "../state/useAppStore.ts";
 import { GridRow, VirtualGrid } from "../common/VirtualGrid.tsx";
 import { useGridSort } from "../common/useGridSort.ts";
+import { useOpenProfile } from "../common/openProfile.ts";
 import common from "../common/common.module.css";
 import styles from "./ProgressView.module.css";
 
@@ -199,7 +200,7 @@ export function ProgressView() {
   const byUid = useMemo(() => new Map((changed ?? []).map((p) => [p.uid, p])), [changed]);
   const rows = useMemo(() => (changed ? progressRows(changed) : []), [changed]);
   const grid = useGridSort(rows, byCa, orderProgress);
-  const open = useAppStore((s) => s.openProfile);
+  const open = useOpenProfile();
 
   const list = reads.state === "ready" ? reads.value : [];
   const counts = diff?.state === "ready" ? diff.value.counts : null;

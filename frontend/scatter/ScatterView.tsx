@@ -1,7 +1,8 @@
 // The scatter: every visible player as one point by two measures of the user's choice, coloured
 // by position group, next to the filter panel. Hovering a point names the player, clicking it
 // opens his profile, and a rectangle drawn over the points becomes filter ranges on request.
-import { useDeferredValue, useEffect, useMemo, useState, type ComponentType } from "react";
+import { useDeferredValue, useEffect, useMemo, useState } from "react";
+import { useOpenProfile } from "../common/openProfile.ts";
 import { knowledgeLookup } from "../data/display.ts";
 import { formatMoney } from "../data/money.ts";
 import { playerBestPosition } from "../data/positions.ts";
@@ -85,8 +86,7 @@ function selectionText(count: SelectionCount, x: Measure, y: Measure): string {
   return `${inside} — the filter keeps ${count.kept}, as ${why}`;
 }
 
-// `Profile` is the player view, which the shell hands in for the Moneyball mode.
-export function ScatterView({ Profile }: { Profile?: ComponentType }) {
+export function ScatterView() {
   // The filter panel's counter answers a filter at once; the points follow in the next render.
   const players = useDeferredValue(useAppStore(visiblePlayers));
   const mode = useAppStore((state) => state.mode);
@@ -94,12 +94,8 @@ export function ScatterView({ Profile }: { Profile?: ComponentType }) {
   const provider = useAppStore(roleFits);
   const filters = useAppStore((state) => state.filters);
   const setFilters = useAppStore((state) => state.setFilters);
-  const select = useAppStore((state) => state.select);
-  const open = useAppStore((state) => state.openProfile);
+  const open = useOpenProfile();
   const [collapsed, setCollapsed] = useState(false);
-  // In Moneyball mode the board takes the player view's place, so a point clicked there opens
-  // the profile here, over the scatter, which comes back as it was.
-  const [profile, setProfile] = useState(false);
   const [chosen, setChosen] = useState<Partial<Axes>>({});
   const [shown, setShown] = useState<readonly boolean[]>(() => positionGroups.map(() => true));
 
@@ -235,30 +231,9 @@ export function ScatterView({ Profile }: { Profile?: ComponentType }) {
         selected={selection?.shown ?? null}
         onSelect={onSelect}
         onClear={() => setDrawn(null)}
-        onPick={(row) => {
-          const uid = players[row]!.uid;
-          if (mode === "moneyball" && Profile) {
-            select(uid);
-            setProfile(true);
-          } else open(uid);
-        }}
+        onPick={(row) => open(players[row]!.uid)}
         describe={describe}
       />
-    );
-  }
-
-  if (profile && mode === "moneyball" && Profile) {
-    return (
-      <div className={styles.profile}>
-        <div className={styles.back}>
-          <button type="button" className={styles.backButton} onClick={() => setProfile(false)}>
-            ← Back to the scatter
-          </button>
-        </div>
-        <div className={styles.profileBody}>
-          <Profile />
-        </div>
-      </div>
     );
   }
 

@@ -1,8 +1,10 @@
 // The main area: the screen chosen by mainAreaKind. The player view and the scout board plug in
-// through the two components below.
+// through the two components below; Progress and the scatter keep their place in every mode, a
+// profile opened from them included.
 import type { ComponentType } from "react";
 import { mainAreaKind, readFailedText } from "./mainAreaKind.ts";
 import { NotRunningScreen } from "./NotRunningScreen.tsx";
+import { OwnPlace } from "./OwnPlace.tsx";
 import { PlayerProfile } from "../profile/PlayerProfile.tsx";
 import { PlayerTable } from "../table/PlayerTable.tsx";
 import { ProgressView } from "../progress/ProgressView.tsx";
@@ -33,9 +35,17 @@ export function MainArea() {
     case "player":
       return <PlayerView />;
     case "progress":
-      return <ProgressView />;
+      return (
+        <OwnPlace key="progress" back="← Back to Progress" Profile={PlayerView}>
+          <ProgressView />
+        </OwnPlace>
+      );
     case "scatter":
-      return <ScatterView Profile={PlayerView} />;
+      return (
+        <OwnPlace key="scatter" back="← Back to the scatter" Profile={PlayerView}>
+          <ScatterView />
+        </OwnPlace>
+      );
     case "table":
       return <PlayerTable />;
   }

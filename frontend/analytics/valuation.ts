@@ -330,14 +330,11 @@ export class ValuePeerGroup {
 
   score(player: Player): ValueScoreResult {
     const { q, cost } = this.#parts(player);
-    const qRows = (): BreakdownRow[] => [
+    const qRows: BreakdownRow[] = [
       { label: "Q_ability", value: `${(q.qAbility * 100).toFixed(1)}%` },
       { label: "Q_ability source", value: q.qAbilitySource },
     ];
-    const ageRow = (): BreakdownRow => ({ label: "AgeFactor", value: q.ageFactor.toFixed(3) });
-    // A whole board's scores are worked out at once, but only the score a user opens is
-    // explained: its breakdown is written the first time it is read.
-    let breakdown: BreakdownRow[] | null = null;
+    const ageRow: BreakdownRow = { label: "AgeFactor", value: q.ageFactor.toFixed(3) };
     if (cost === null) {
       return {
         score: null,
@@ -348,20 +345,16 @@ export class ValuePeerGroup {
         qAbility: q.qAbility,
         qAbilitySource: q.qAbilitySource,
         dataComplete: false,
-        get breakdown() {
-          return (breakdown ??= [
-            ...qRows(),
-            ageRow(),
-            { label: "Value", value: player.value ?? DATA_PENDING },
-            { label: "Wage", value: player.wage ?? DATA_PENDING },
-          ]);
-        },
+        breakdown: [
+          ...qRows,
+          ageRow,
+          { label: "Value", value: player.value ?? DATA_PENDING },
+          { label: "Wage", value: player.wage ?? DATA_PENDING },
+        ],
       };
     }
     const fraction = this.#rawValues().rankOf(cost.raw);
     const score = roundHalfUpTo(fraction * 100, 1);
-    const { size } = this;
-    const { lambda } = this.#settings;
     return {
       score,
       raw: cost.raw,
@@ -371,22 +364,20 @@ export class ValuePeerGroup {
       qAbility: q.qAbility,
       qAbilitySource: q.qAbilitySource,
       dataComplete: true,
-      get breakdown() {
-        return (breakdown ??= [
-          ...qRows(),
-          { label: "Quality (w_prod=0)", value: q.quality.toFixed(4) },
-          ageRow(),
-          { label: "Value", value: player.value as number },
-          { label: "Wage/wk", value: player.wage as number },
-          { label: "Contract weeks remaining", value: Math.round(cost.weeks) },
-          { label: "λ (wage capitalisation)", value: lambda },
-          { label: "Cost_adj", value: Math.round(cost.costAdj) },
-          { label: "ValueRaw (quality×age/cost)", value: cost.raw.toExponential(4) },
-          { label: "Peer group size", value: size },
-          { label: "Percentile rank", value: `${(fraction * 100).toFixed(1)}%` },
-          { label: "ValueScore", value: score },
-        ]);
-      },
+      breakdown: [
+        ...qRows,
+        { label: "Quality (w_prod=0)", value: q.quality.toFixed(4) },
+        ageRow,
+        { label: "Value", value: player.value as number },
+        { label: "Wage/wk", value: player.wage as number },
+        { label: "Contract weeks remaining", value: Math.round(cost.weeks) },
+        { label: "λ (wage capitalisation)", value: this.#settings.lambda },
+        { label: "Cost_adj", value: Math.round(cost.costAdj) },
+        { label: "ValueRaw (quality×age/cost)", value: cost.raw.toExponential(4) },
+        { label: "Peer group size", value: this.size },
+        { label: "Percentile rank", value: `${(fraction * 100).toFixed(1)}%` },
+        { label: "ValueScore", value: score },
+      ],
     };
   }
 }

@@ -57,3 +57,52 @@ export class MemoryStorage {
     this.items.set(key, value);
   }
 }
+
+// A compact batch written from the layout in docs/read-wire.md: header, keys, then each column
+// starting on a four-byte boundary.
+export function compactBatch(players: PlayerRecord[]): Uint8Array {
+  const bytes: number[] = [];
+  const align = () => {
+    while (bytes.length % 4 !== 0) bytes.push(0);
+  };
+  const uint = (value: number, size: number) => {
+    for (let b = 0; b < size; b++) bytes.push((value >>> (8 * b)) & 0xff);
+  };
+  const attrKeys = Object.keys(players[0]?.attrs ?? {}).sort();
+  const hiddenKeys = Object.keys(players[0]?.hidden ?? {}).sort();
+  const utf8 = new TextEncoder();
+  const nameBlock = players.flatMap((p) => (p.name == null ? [] : [...utf8.encode(p.name)]));
+  bytes.push(..."QRB1".split("").map((c) => c.charCodeAt(0)));
+  for (const n of [players.length, attrKeys.length, hiddenKeys.length, nameBlock.length])
+    uint(n, 4);
+  for (const key of [...attrKeys, ...hiddenKeys]) bytes.push(key.length, ...utf8.encode(key));
+  align();
+  const column = (size: number, field: (p: PlayerRecord) => number) => {
+    for (const p of players) uint(field(p), size);
+    align();
+  };
+  column(4, (p) => p.index);
+  column(4, (p) => p.uid);
+  column(4, (p) => p.value ?? 0);
+  column(2, (p) => p.ca);
+  column(2, (p) => (p.pa ?? 0) & 0xffff);
+  column(2, (p) => p.height ?? 0);
+  column(2, (p) => p.rep_world);
+  column(2, (p) => p.rep_home);
+  column(2, (p) => p.rep_current);
+  column(2, (p) => p.birth_year ?? 0);
+  column(2, (p) => p.age);
+  column(2, (p) => (p.name == null ? 0xffff : p.name.length));
+  column(1, (p) => p.birth_month ?? 0);
+  column(1, (p) => p.foot_left);
+  column(1, (p) => p.foot_right);
+  for (const p of players) for (const key of attrKeys) bytes.push(p.attrs![key]!);
+  align();
+  for (const p of players) bytes.push(...p.positions!);
+  align();
+  for (const p of players) for (const key of hiddenKeys) bytes.push(p.hidden![key]!);
+  align();
+  bytes.push(...nameBlock);
+  align();
+  return Uint8Array.from(bytes);
+}

@@ -4,9 +4,10 @@
 // generated names included.
 import { describe, expect, it } from "vitest";
 import { normalizePlayerRecord, type PlayerRecord } from "../data/player.ts";
-import { wireRecord } from "../data/test-support.ts";
+import { compactBatch, wireRecord } from "../data/test-support.ts";
 import type { QuorvaneBridge, Unlisten } from "../transport/bridge.ts";
 import { columnarEvent } from "../transport/columnar.ts";
+import type { Snapshot } from "./snapshots.ts";
 import { createAppStore } from "./store.ts";
 
 // Names in the scripts the generated images use: Latin with accents, the Latin letters of
@@ -47,54 +48,6 @@ function records(count: number): PlayerRecord[] {
       positions: Array.from({ length: 15 }, (_, p) => (i * 7 + p * 3) % 21),
     }),
   );
-}
-
-// A compact batch written from the layout in docs/read-wire.md: header, keys, then each column
-// starting on a four-byte boundary.
-function compactBatch(players: PlayerRecord[]): Uint8Array {
-  const bytes: number[] = [];
-  const align = () => {
-    while (bytes.length % 4 !== 0) bytes.push(0);
-  };
-  const uint = (value: number, size: number) => {
-    for (let b = 0; b < size; b++) bytes.push((value >>> (8 * b)) & 0xff);
-  };
-  const attrKeys = Object.keys(players[0]?.attrs ?? {}).sort();
-  const hiddenKeys = Object.keys(players[0]?.hidden ?? {}).sort();
-  const utf8 = new TextEncoder();
-  const nameBlock = players.flatMap((p) => (p.name == null ? [] : [...utf8.encode(p.name)]));
-  bytes.push(..."QRB1".split("").map((c) => c.charCodeAt(0)));
-  for (const n of [players.length, attrKeys.length, hiddenKeys.length, nameBlock.length]) uint(n, 4);
-  for (const key of [...attrKeys, ...hiddenKeys]) bytes.push(key.length, ...utf8.encode(key));
-  align();
-  const column = (size: number, field: (p: PlayerRecord) => number) => {
-    for (const p of players) uint(field(p), size);
-    align();
-  };
-  column(4, (p) => p.index);
-  column(4, (p) => p.uid);
-  column(4, (p) => p.value ?? 0);
-  column(2, (p) => p.ca);
-  column(2, (p) => (p.pa ?? 0) & 0xffff);
-  column(2, (p) => p.height ?? 0);
-  column(2, (p) => p.rep_world);
-  column(2, (p) => p.rep_home);
-  column(2, (p) => p.rep_current);
-  column(2, (p) => p.birth_year ?? 0);
-  column(2, (p) => p.age);
-  column(2, (p) => (p.name == null ? 0xffff : p.name.length));
-  column(1, (p) => p.birth_month ?? 0);
-  column(1, (p) => p.foot_left);
-  column(1, (p) => p.foot_right);
-  for (const p of players) for (const key of attrKeys) bytes.push(p.attrs![key]!);
-  align();
-  for (const p of players) bytes.push(...p.positions!);
-  align();
-  for (const p of players) for (const key of hiddenKeys) bytes.push(p.hidden![key]!);
-  align();
-  bytes.push(...nameBlock);
-  align();
-  return Uint8Array.from(bytes);
 }
 
 type Batches = "json" | "compact";
@@ -200,4 +153,34 @@ describe("a read's answer in the streamed form", () => {
     ]);
     expect(state.source.players).toEqual(all.map(normalizePlayerRecord));
   });
+});
+
+describe("the snapshot of a streamed read", () => {
+  it.each([
+    ["compact", 2500, 3],
+    ["compact", 0, 0],
+    ["json", 2500, 0],
+  ] as const)(
+    "of %s batches and %i players is handed the bytes of %i batches with its players",
+    async (form, count, batches) => {
+      const all = records(count);
+      const saved: [Snapshot, (readonly Uint8Array[])?][] = [];
+      const store = createAppStore({
+        bridge: () => backEnd(all, true, form),
+        saveSnapshot: (...args) => {
+          saved.push(args);
+          return Promise.resolve();
+        },
+      });
+      await store.getState().connect();
+      expect(saved).toHaveLength(1);
+      const [snapshot, compact] = saved[0]!;
+      expect(snapshot.players).toBe(store.getState().source.players);
+      expect(snapshot.players).toEqual(all.map(normalizePlayerRecord));
+      expect(compact?.length ?? 0).toBe(batches);
+      for (const [at, bytes] of (compact ?? []).entries()) {
+        expect(bytes).toEqual(compactBatch(all.slice(at * batchSize, (at + 1) * batchSize)));
+      }
+    },
+  );
 });

@@ -158,7 +158,8 @@ export const compareLimits = { fewest: 2, most: 4 } as const;
 export interface AppStoreOptions {
   // The page's bridge is looked up at each read unless a test hands one in.
   bridge?: () => QuorvaneBridge;
-  saveSnapshot?: (snapshot: Snapshot) => Promise<void>;
+  // Given the compact batches the snapshot's players were decoded from, when all of them were.
+  saveSnapshot?: (snapshot: Snapshot, compact?: readonly Uint8Array[]) => Promise<void>;
   now?: () => number;
   // Where the shortlist and the column choice are kept.
   storage?: StorageLookup;
@@ -222,9 +223,10 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
           }
         }
       };
-      const recordSnapshot = async (players: Player[]) => {
+      const recordSnapshot = async (players: Player[], compact: Uint8Array[] | null = null) => {
         try {
-          await save({ takenAt: now(), rangeProvenance: live.rangeProvenance(), players });
+          const snapshot = { takenAt: now(), rangeProvenance: live.rangeProvenance(), players };
+          await (compact?.length ? save(snapshot, compact) : save(snapshot));
         } catch {
           // The players were read; a record that cannot be kept is not worth a failed read.
         }
@@ -233,6 +235,8 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
       // The streamed players join the store at read-done, with the live reader that knows them;
       // from then on the list is the store's and never grows.
       let streamed: Player[] = [];
+      // The bytes of the streamed players while every batch so far came compact, else null.
+      let streamedBytes: Uint8Array[] | null = [];
       let heard: Player[] | null = null;
       // Every read opens with a "scanning" progress. A page whose request joined a read already
       // under way sees only that read's later batches: it keeps none of them and takes the
@@ -249,6 +253,7 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
             if (payload.phase === "scanning") {
               sawStart = true;
               streamed = [];
+              streamedBytes = [];
             }
             set({ progress: { phase: payload.phase, done: payload.done, total: payload.total } });
           }),
@@ -259,8 +264,11 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
             // A compact batch comes decoded by the transport.
             if (isDecodedBatch(payload)) {
               for (const player of payload.decoded) streamed.push(player);
+              if (payload.bytes) streamedBytes?.push(payload.bytes);
+              else streamedBytes = null;
               return;
             }
+            streamedBytes = null;
             if (!Array.isArray(payload?.players)) return;
             for (const record of payload.players) {
               if (typeof record === "object" && record !== null) {
@@ -273,7 +281,9 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
           await bridge.listen("read-done", () => {
             if (ended || mine !== generation || !sawStart) return;
             const players = streamed;
+            const compact = streamedBytes;
             streamed = [];
+            streamedBytes = [];
             heard = players;
             live.adopt(players);
             // Connected before the snapshot is written, so a result arriving meanwhile only
@@ -285,7 +295,7 @@ function createStoreOnly(options: AppStoreOptions): StoreApi<AppStore> {
             });
             // After the first rows have been drawn.
             snapshotAfterDone = new Promise((resolve) => setTimeout(resolve, 0))
-              .then(() => recordSnapshot(players))
+              .then(() => recordSnapshot(players, compact))
               .finally(endSubscriptions);
           }),
         );

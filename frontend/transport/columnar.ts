@@ -17,9 +17,11 @@ import {
 // What the page sends first to be given compact batches.
 export const columnarRequest = { type: "batches", form: "columnar" } as const;
 
-// A read-batch whose players the transport has already decoded.
+// A read-batch whose players the transport has already decoded, with the bytes they came from
+// (kept to hand the read's snapshot to its worker far more cheaply than the Players).
 export interface DecodedReadBatch {
   readonly decoded: readonly Player[];
+  readonly bytes?: Uint8Array;
 }
 
 export function isDecodedBatch(payload: unknown): payload is DecodedReadBatch {
@@ -196,7 +198,7 @@ export function columnarEvent(bytes: Uint8Array) {
   return {
     type: "event" as const,
     event: "read-batch",
-    payload: { decoded: decodeColumnarBatch(bytes) } satisfies DecodedReadBatch,
+    payload: { decoded: decodeColumnarBatch(bytes), bytes } satisfies DecodedReadBatch,
   };
 }
 

@@ -13,6 +13,7 @@ import { playsPositionAt } from "./positions.ts";
 interface ListIndex {
   names?: string[];
   positions?: Int32Array;
+  counts?: Record<PositionCode, number>;
   attributes: Map<VisibleAttributeName, Float64Array>;
 }
 
@@ -82,7 +83,11 @@ export function attributeColumn(
 
 // How many players of the list play each code, as the position chips count them.
 export function positionCounts(players: readonly Player[]): Record<PositionCode, number> {
-  const played = playedPositions(players);
+  const index = indexOf(players);
+  return (index.counts ??= countPositions(playedPositions(players)));
+}
+
+function countPositions(played: Int32Array): Record<PositionCode, number> {
   const counts = new Array<number>(positionCodes.length).fill(0);
   for (const bits of played) {
     for (let i = 0; bits >> i !== 0; i += 1) if ((bits >> i) & 1) counts[i]! += 1;

@@ -107,4 +107,25 @@ describe("the Progress view in Chromium", () => {
     await chart.scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(buildDir, "e2e-profile-chart.png") });
   });
+
+  it("stays in Moneyball mode, where a profile opened from it shows in its place, and fits 1024 pixels", async () => {
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.getByRole("group", { name: "Mode" }).getByRole("button", { name: "Moneyball" }).click();
+    await page.getByRole("navigation", { name: "Views" }).getByRole("button", { name: "Progress" }).click();
+    const table = page.getByRole("table", { name: "Risers and fallers" });
+    await table.waitFor();
+    assert.equal(await page.getByRole("table", { name: "Scout board" }).count(), 0);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 1024));
+    await page.screenshot({ path: join(buildDir, "e2e-progress-moneyball-1024.png") });
+
+    const row = table.locator("[data-uid]").first();
+    const name = changed.get(Number(await row.getAttribute("data-uid")))!.name!;
+    await row.focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("heading", { level: 2, name }).waitFor();
+    await page.screenshot({ path: join(buildDir, "e2e-progress-moneyball-profile-1024.png") });
+    await page.getByRole("button", { name: "← Back to Progress" }).click();
+    await table.waitFor();
+    assert.equal(await page.getByRole("heading", { level: 2, name }).count(), 0);
+  });
 });

@@ -31,7 +31,10 @@ import {
   type SelectionCount,
 } from "./selection.ts";
 import { useBestFits } from "./useBestFits.ts";
+import { warmUpAfterReads } from "./warmUp.ts";
 import styles from "./ScatterView.module.css";
+
+warmUpAfterReads();
 
 // Goalkeepers, defenders, midfielders, attackers.
 const groupColours: readonly (readonly [number, number, number])[] = [

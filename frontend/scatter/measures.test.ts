@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { KnowledgeMap } from "../data/player.ts";
+import { playerBestPosition } from "../data/positions.ts";
+import { SampleReader } from "../data/sample.ts";
 import { makePlayer } from "../data/testPlayers.ts";
 import {
   availableMeasures,
@@ -62,5 +64,31 @@ describe("scatter measures", () => {
       "Attackers",
       "Defenders",
     ]);
+  });
+
+  it("takes the group of the best position the other views show, ties and none included", () => {
+    const familiarities = [
+      { DC: 15, DMC: 15 },
+      { AMR: 14, MR: 14, WBR: 14 },
+      { STC: 11, GK: 11 },
+      { MC: 1 },
+      { MC: 0 },
+      {},
+      { DL: 20, AML: 20, DR: 20 },
+    ];
+    const players = [
+      ...new SampleReader().getPlayers(),
+      ...familiarities.map((positionFamiliarity, i) =>
+        makePlayer(900 + i, 10, { positionFamiliarity }),
+      ),
+    ];
+    const byText = (player: (typeof players)[number]) => {
+      const band = playerBestPosition(player).split(" ")[0];
+      const at = { GK: 0, D: 1, WB: 1, DM: 2, M: 2, AM: 3, ST: 3 }[band!];
+      return at ?? 255;
+    };
+    const column = groupColumn(players);
+    expect([...column.groups]).toEqual(players.map(byText));
+    expect(groupColumn(players)).toBe(column);
   });
 });

@@ -10,7 +10,7 @@ import {
   type Player,
   type VisibleAttributeName,
 } from "../data/player.ts";
-import { playerBestPosition } from "../data/positions.ts";
+import { positionBand, scanOrder, type PositionBand } from "../data/positions.ts";
 
 // Where a measure's bounds live in the filter panel; null for a measure the panel cannot bound.
 export type FilterTarget =
@@ -104,6 +104,22 @@ function column(players: readonly Player[], read: (player: Player) => unknown): 
   return values;
 }
 
+// The measures that read the player alone, whatever the mode, kept per list: an axis changed back
+// or the view opened again reads them from here.
+const plainColumns = new WeakMap<readonly Player[], Map<MeasureKey, Float64Array>>();
+
+function plainColumn(
+  key: MeasureKey,
+  players: readonly Player[],
+  read: (player: Player) => number | null,
+): Float64Array {
+  let kept = plainColumns.get(players);
+  if (!kept) plainColumns.set(players, (kept = new Map<MeasureKey, Float64Array>()));
+  let values = kept.get(key);
+  if (!values) kept.set(key, (values = column(players, read)));
+  return values;
+}
+
 // One measure of every player in list order. Attributes are 1 to 20: a 0 is a value the game
 // did not give. In Scout mode an attribute is placed only where the scouts know it exactly.
 export function measureColumn(
@@ -113,17 +129,17 @@ export function measureColumn(
 ): Float64Array {
   switch (key) {
     case "age":
-      return column(players, (p) => p.age);
+      return plainColumn(key, players, (p) => p.age);
     case "value":
-      return column(players, (p) => (p.value !== null && p.value > 0 ? p.value : null));
+      return plainColumn(key, players, (p) => (p.value !== null && p.value > 0 ? p.value : null));
     case "height":
-      return column(players, (p) => (p.height ? p.height : null));
+      return plainColumn(key, players, (p) => (p.height ? p.height : null));
     case "ca":
-      return column(players, (p) => p.ca);
+      return plainColumn(key, players, (p) => p.ca);
     case "pa":
-      return column(players, (p) => p.pa);
+      return plainColumn(key, players, (p) => p.pa);
     case "paMinusCa":
-      return column(players, (p) => p.pa - p.ca);
+      return plainColumn(key, players, (p) => p.pa - p.ca);
     case "bestFit":
       return context.bestFit ?? new Float64Array(players.length).fill(NaN);
     default: {
@@ -147,7 +163,7 @@ export type PositionGroup = (typeof positionGroups)[number];
 // The group of a player's best position by its band: wing-backs defend, defensive midfielders
 // belong to the midfield, attacking midfielders and wingers to the attack. 255 for a player
 // without a position.
-const groupOfBand: Readonly<Record<string, number>> = {
+const groupOfBand: Readonly<Record<PositionBand, number>> = {
   GK: 0,
   D: 1,
   WB: 1,
@@ -157,22 +173,47 @@ const groupOfBand: Readonly<Record<string, number>> = {
   ST: 3,
 };
 
-// A player's group is worked out once: a filter changed builds the columns again.
-const groupOf = new WeakMap<Player, number>();
+// Each code's place in the order the best position is looked for, and its group.
+const scanRank = new Map<string, number>(scanOrder.map((code, i) => [code, i]));
+const groupOfRank = Uint8Array.from(scanOrder, (code) => groupOfBand[positionBand[code]]);
+
+// The group of playerBestPosition (the most familiar code, the first in scan order on a tie),
+// worked out from the few codes a player has rather than from the text.
+function bestGroup(familiarity: Readonly<Record<string, number | null | undefined>>): number {
+  let bestRank = -1;
+  let bestLevel = 0;
+  for (const code in familiarity) {
+    const level = familiarity[code] ?? 0;
+    if (!(level >= bestLevel) || level <= 0) continue;
+    const rank = scanRank.get(code);
+    if (rank === undefined) continue;
+    if (level > bestLevel || rank < bestRank) {
+      bestLevel = level;
+      bestRank = rank;
+    }
+  }
+  return bestRank < 0 ? 255 : groupOfRank[bestRank]!;
+}
+
+export interface GroupColumn {
+  groups: Uint8Array;
+  uids: Int32Array;
+}
+
+// Lists are never edited: the groups of one are worked out once, however often it is drawn.
+const groupColumns = new WeakMap<readonly Player[], GroupColumn>();
 
 // The group of every player in list order, and his uid.
-export function groupColumn(players: readonly Player[]): { groups: Uint8Array; uids: Int32Array } {
+export function groupColumn(players: readonly Player[]): GroupColumn {
+  let column = groupColumns.get(players);
+  if (column) return column;
   const groups = new Uint8Array(players.length);
   const uids = new Int32Array(players.length);
   for (let i = 0; i < players.length; i++) {
     const player = players[i]!;
-    let group = groupOf.get(player);
-    if (group === undefined) {
-      group = groupOfBand[playerBestPosition(player).split(" ")[0]!] ?? 255;
-      groupOf.set(player, group);
-    }
-    groups[i] = group;
+    groups[i] = bestGroup(player.positionFamiliarity);
     uids[i] = player.uid;
   }
-  return { groups, uids };
+  groupColumns.set(players, (column = { groups, uids }));
+  return column;
 }

@@ -1,7 +1,8 @@
 // The points of the scatter, one set per position group: where each player is drawn, as
-// fractions of the plot for drawing and pointing, and which row of the list he is. Built once per list and pair of axes; the selection and the legend only redraw them.
+// fractions of the plot for drawing and pointing, and which row of the list he is. Built once per
+// list and pair of axes; the selection and the legend only redraw them.
 import type { Measure } from "./measures.ts";
-import { unitOf, type Scale } from "./scales.ts";
+import type { Scale } from "./scales.ts";
 import { spreads } from "./selection.ts";
 
 export interface GroupPoints {
@@ -25,6 +26,30 @@ function offset(uid: number, salt: number): number {
   h = Math.imul(h, 0x85ebca6b);
   h ^= h >>> 13;
   return ((h >>> 0) / 4_294_967_296 - 0.5) * 0.66;
+}
+
+// Each player's offsets across and up, worked out once for a list's uids (kept with the list).
+const offsets = new WeakMap<ArrayLike<number>, { x: Float32Array; y: Float32Array }>();
+
+export function offsetsOf(uids: ArrayLike<number>): { x: Float32Array; y: Float32Array } {
+  let found = offsets.get(uids);
+  if (!found) {
+    found = { x: new Float32Array(uids.length), y: new Float32Array(uids.length) };
+    for (let i = 0; i < uids.length; i++) {
+      found.x[i] = offset(uids[i]!, 0x51ed27);
+      found.y[i] = offset(uids[i]!, 0x2c1b3c6d);
+    }
+    offsets.set(uids, found);
+  }
+  return found;
+}
+
+// A scale's mapping to the plot as constants, for a loop that places a whole column inline:
+// a value's place is (value, or its logarithm, − lo) × per.
+function placing(scale: Scale): { log: boolean; lo: number; per: number } {
+  if (!scale.log) return { log: false, lo: scale.min, per: 1 / (scale.max - scale.min) };
+  const lo = Math.log10(scale.min);
+  return { log: true, lo, per: 1 / (Math.log10(scale.max) - lo) };
 }
 
 export function groupPoints(
@@ -54,18 +79,19 @@ export function groupPoints(
   const filled = new Int32Array(groupCount);
   const spreadX = spreads(x.measure) ? x.measure.step : 0;
   const spreadY = spreads(y.measure) ? y.measure.step : 0;
-  const unitX = unitOf(x.scale);
-  const unitY = unitOf(y.scale);
+  const jitter = offsetsOf(uids);
+  const px = placing(x.scale);
+  const py = placing(y.scale);
+  // One pass without calls: 70,000 players are placed before the code has warmed up.
   for (let i = 0; i < count; i++) {
     const g = setOf[i]!;
     if (g < 0) continue;
     const set = sets[g]!;
     const k = filled[g]!++;
-    const uid = uids[i]!;
-    const a = spreadX ? xs[i]! + spreadX * offset(uid, 0x51ed27) : xs[i]!;
-    const b = spreadY ? ys[i]! + spreadY * offset(uid, 0x2c1b3c6d) : ys[i]!;
-    set.ux[k] = unitX(a);
-    set.uy[k] = unitY(b);
+    const a = xs[i]! + spreadX * jitter.x[i]!;
+    const b = ys[i]! + spreadY * jitter.y[i]!;
+    set.ux[k] = ((px.log ? Math.log10(a) : a) - px.lo) * px.per;
+    set.uy[k] = ((py.log ? Math.log10(b) : b) - py.lo) * py.per;
     set.rows[k] = i;
   }
   return sets;

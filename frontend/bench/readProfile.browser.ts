@@ -100,6 +100,22 @@ try {
       console.log(`    ${ms.toFixed(0).padStart(7)} ms  ${key}`);
     }
   };
+  // The snapshot's hand-over to its worker, callees and copies included (names need the build
+  // without minifying).
+  const parent = new Map<number, number>();
+  for (const node of profile.nodes)
+    for (const child of node.children ?? []) parent.set(child, node.id);
+  const handOver = new Set(["postInPieces", "saveSnapshotOffThread", "recordSnapshot"]);
+  let snapshotMs = 0;
+  profile.samples.forEach((id, i) => {
+    for (let at: number | undefined = id; at !== undefined; at = parent.get(at)) {
+      if (handOver.has(byId.get(at)!.callFrame.functionName)) {
+        snapshotMs += (profile.timeDeltas[i] ?? 0) / 1000;
+        break;
+      }
+    }
+  });
+  console.log(`  page thread in the snapshot's hand-over ${snapshotMs.toFixed(0)} ms`);
   if (firstMarked >= 0) top("before the first row", before, 15);
   top("navigation to the end of the read and 3 s on", self, 25);
 } finally {

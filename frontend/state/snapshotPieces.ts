@@ -18,7 +18,7 @@ export type PieceMessage =
 export type PieceAnswer = { ok: true } | { ok: false; error: string };
 
 export interface PiecePort {
-  postMessage(message: PieceMessage): void;
+  postMessage(message: PieceMessage, transfer?: Transferable[]): void;
 }
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -36,7 +36,14 @@ export async function postInPieces(
     rangeProvenance: snapshot.rangeProvenance,
   });
   if (compact) {
-    for (const bytes of compact) port.postMessage({ kind: "compact", bytes });
+    // A batch with a buffer of its own moves it to the worker (nothing on the page reads it after
+    // decoding), so the page neither copies nor keeps it; a shared buffer is copied.
+    const uses = new Map<ArrayBufferLike, number>();
+    for (const { buffer } of compact) uses.set(buffer, (uses.get(buffer) ?? 0) + 1);
+    for (const bytes of compact) {
+      const own = uses.get(bytes.buffer) === 1 && bytes.buffer instanceof ArrayBuffer;
+      port.postMessage({ kind: "compact", bytes }, own ? [bytes.buffer] : []);
+    }
   } else {
     for (let at = 0; at < snapshot.players.length; at += snapshotPiece) {
       await nextTask();
